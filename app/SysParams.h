@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+class TDM;
+
+// The auction house's own data and the switches kept in the one row of TPara.
+struct ParaRow
+{
+    int id = -1; // -1 while the table has no row
+    QString entName;
+    QString entAddress;
+    QString orderCity;
+    QString orderCitySmp;
+    QString bankName;
+    QString bankNo;
+    int serverCustStyle = 0;
+    double defaultTLCust = 0;
+    bool checkZCRInfo = false;
+    bool showHisPubOnStart = true;
+    bool canUseDec = false;
+    bool jjHPNoReg = false;
+    bool hintAutoBakOnClose = true;
+    bool useCJZS = false;
+    int hpSelectGridColor = 5951908;
+    QString clientVerExd;
+    QString managerPass; // stored form (hash)
+};
+
+// Process-wide settings, loaded at start and after the parameters dialog.
+struct SysParams
+{
+    QString entName;
+    QString entAddress;
+    QString orderCity;
+    QString orderCitySmp;
+    QString bankName;
+    QString bankNo;
+    bool canUseDec = false;
+    bool jjHPNoReg = false;
+    QString clientVerExd;
+    bool checkZCRInfo = false;
+    int serverCustStyle = 0;
+    bool useCJZS = false;
+    bool hintAutoBakOnClose = false;
+    bool showHisPubOnStart = true;
+    int hpSelectGridColor = 5951908;
+    double defaultTLCust = 0;
+    QString managerPass; // stored form; compare with checkManagerPassword()
+
+    // The banner and application title: enterprise name + "拍卖管理系统".
+    QString bannerText() const { return entName + QStringLiteral("拍卖管理系统"); }
+};
+
+// The settings every part of the program reads.
+SysParams &Para();
+
+namespace SysParamsStore {
+
+// Reads the first TPara row. Returns false when it cannot be read, and
+// leaves row with id -1 when the table is empty.
+bool readRow(TDM &dm, ParaRow &row, QString *error = nullptr);
+// Writes every dialog column of the row; appends it when row.id is -1.
+bool saveRow(TDM &dm, ParaRow &row, QString *error = nullptr);
+
+// Fills Para() from the first row; on any error the settings keep their
+// values and false is returned (the caller stays silent).
+bool ReadyPara(TDM &dm);
+
+// The manager password demand: true when the text is the manager password.
+bool checkManagerPassword(const QString &typed);
+
+enum class PassChange { Done, WrongOld, Mismatch, Failed };
+// Changes the manager password of every TPara row and of Para().
+PassChange changeManagerPassword(TDM &dm, const QString &oldPass, const QString &newPass,
+                                 const QString &confirm);
+
+QString message(PassChange result);
+
+} // namespace SysParamsStore

@@ -1,0 +1,334 @@
+#include "app/TDM.h"
+
+#include "db/Schema.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+namespace {
+TDM *s_instance = nullptr;
+}
+
+TDM::TDM(QObject *parent) : QObject(parent)
+{
+    if (!s_instance)
+        s_instance = this;
+}
+
+TDM::~TDM()
+{
+    close();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+TDM *TDM::instance()
+{
+    return s_instance;
+}
+
+bool TDM::open(const DbConfig &config, QString *error)
+{
+    close();
+    m_config = config;
+    auto fail = [&](const QString &why) {
+        m_lastError = why;
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+
+    if (!config.isPostgres()) {
+        // QSQLITE would quietly create an empty file; a missing database is an error.
+        const QFileInfo fi(config.sqliteFile);
+        if (!fi.exists() || !fi.isFile())
+            return fail(QStringLiteral("database file not found: %1").arg(config.sqliteFile));
+        if (!fi.isReadable())
+            return fail(QStringLiteral("database file not readable: %1").arg(config.sqliteFile));
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(config.driverName(), connectionName());
+    if (config.isPostgres()) {
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setDatabaseName(config.databaseName);
+        db.setUserName(config.userName);
+        if (!config.password.isEmpty())
+            db.setPassword(config.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        db.setDatabaseName(config.sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db.open())
+        return fail(db.lastError().text());
+
+    QSqlQuery q(db);
+    if (config.isPostgres()) {
+        if (!config.schema.isEmpty()) {
+            const QString schema = db.driver()->escapeIdentifier(config.schema, QSqlDriver::TableName);
+            if (!q.exec(QStringLiteral("SET search_path TO %1").arg(schema)))
+                return fail(q.lastError().text());
+        }
+    } else {
+        // Every committed bid must survive a power cut at the desk.
+        q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    }
+
+    QString why;
+    if (!Schema::looksLikeOurs(db, &why))
+        return fail(QStringLiteral("not a database of this program: %1").arg(why));
+    m_lastError.clear();
+    return true;
+}
+
+void TDM::close()
+{
+    m_depth = 0;
+    m_rollbackOnly = false;
+    if (QSqlDatabase::contains(connectionName())) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName());
+    }
+}
+
+bool TDM::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName()) && database().isOpen();
+}
+
+QSqlDatabase TDM::database() const
+{
+    return QSqlDatabase::database(connectionName(), false);
+}
+
+bool TDM::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty()) {
+        // Statements without values run directly (PostgreSQL cannot prepare DDL).
+        if (!q.exec(sql)) {
+            m_lastError = q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    if (!q.prepare(sql)) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    for (const QVariant &v : params)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString TDM::GetDataBySQL(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params) || !q.next())
+        return {};
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return {};
+    return v.toString();
+}
+
+double TDM::GetFltDataBySQL(const QString &selectTail, const QVariantList &params)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, QStringLiteral("Select ") + selectTail, params) || !q.next())
+        return 0.0;
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+bool TDM::GetDataBySQLToItems(const QString &sql, QStringList &items, const QVariantList &params)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params))
+        return false;
+    items.clear();
+    while (q.next()) {
+        const QString s = q.value(0).toString();
+        if (!s.isEmpty())
+            items << s;
+    }
+    return true;
+}
+
+std::optional<QSqlQuery> TDM::select(const QString &sql, const QVariantList &params, QString *error)
+{
+    QSqlQuery q(database());
+    if (!prepareAndRun(q, sql, params)) {
+        if (error)
+            *error = m_lastError;
+        return std::nullopt;
+    }
+    return q;
+}
+
+bool TDM::exec(const QString &sql, const QVariantList &params, QString *error, int *rowsAffected)
+{
+    QSqlQuery q(database());
+    if (!prepareAndRun(q, sql, params)) {
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+int TDM::insert(const QString &table, const Values &values, QString *error)
+{
+    QStringList cols, marks;
+    QVariantList params;
+    for (const auto &[col, val] : values) {
+        cols << col;
+        marks << QStringLiteral("?");
+        params << val;
+    }
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (isPostgres())
+        sql += QStringLiteral(" RETURNING ID");
+    QSqlQuery q(database());
+    if (!prepareAndRun(q, sql, params)) {
+        if (error)
+            *error = m_lastError;
+        return -1;
+    }
+    QVariant id;
+    if (isPostgres()) {
+        if (q.next())
+            id = q.value(0);
+    } else {
+        id = q.lastInsertId();
+    }
+    bool ok = false;
+    const int newId = id.toInt(&ok);
+    if (!ok) {
+        m_lastError = QStringLiteral("no ID returned for the new row of %1").arg(table);
+        if (error)
+            *error = m_lastError;
+        return -1;
+    }
+    return newId;
+}
+
+bool TDM::update(const QString &table, int id, const Values &values, QString *error)
+{
+    if (values.empty())
+        return true;
+    QStringList sets;
+    QVariantList params;
+    for (const auto &[col, val] : values) {
+        sets << col + QStringLiteral("=?");
+        params << val;
+    }
+    params << id;
+    return exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, sets.join(QStringLiteral(", "))), params,
+                error);
+}
+
+QSqlRecord TDM::row(const QString &table, int id, QString *error)
+{
+    QSqlQuery q(database());
+    if (!prepareAndRun(q, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(table), {id}) || !q.next()) {
+        if (error)
+            *error = m_lastError;
+        return {};
+    }
+    return q.record();
+}
+
+bool TDM::beginTransaction()
+{
+    if (m_depth == 0) {
+        if (!database().transaction()) {
+            m_lastError = database().lastError().text();
+            return false;
+        }
+        m_rollbackOnly = false;
+    }
+    ++m_depth;
+    return true;
+}
+
+bool TDM::commitTransaction()
+{
+    if (m_depth == 0)
+        return false;
+    if (--m_depth > 0)
+        return !m_rollbackOnly;
+    if (m_rollbackOnly) {
+        database().rollback();
+        m_rollbackOnly = false;
+        m_lastError = QStringLiteral("transaction rolled back by an inner step");
+        return false;
+    }
+    if (!database().commit()) {
+        m_lastError = database().lastError().text();
+        database().rollback();
+        return false;
+    }
+    return true;
+}
+
+void TDM::rollbackTransaction()
+{
+    if (m_depth == 0)
+        return;
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    database().rollback();
+    m_rollbackOnly = false;
+}
+
+DbTransaction::DbTransaction(TDM &dm) : m_dm(dm)
+{
+    m_active = m_dm.beginTransaction();
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        m_dm.rollbackTransaction();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_dm.commitTransaction();
+}
+
+void DbTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_dm.rollbackTransaction();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "db/DbConfig.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The data module: owns the program's one database connection. Every query
+// takes its values as bound parameters ("?" placeholders), never in its text.
+class TDM : public QObject
+{
+    Q_OBJECT
+public:
+    using Values = std::vector<std::pair<QString, QVariant>>;
+
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    // The process-wide instance (the program creates exactly one).
+    static TDM *instance();
+
+    // Opens the connection and checks that it holds our schema. On failure the
+    // connection is closed again and *error says why (no secret in it).
+    bool open(const DbConfig &config, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+    const DbConfig &config() const { return m_config; }
+    bool isPostgres() const { return m_config.isPostgres(); }
+
+    // Text of the first column of the first row; empty when there is no row,
+    // the value is NULL or the query fails. Never reports.
+    QString GetDataBySQL(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row of "Select " + selectTail as a number;
+    // 0 when the query fails, the value is NULL or there is no row.
+    double GetFltDataBySQL(const QString &selectTail, const QVariantList &params = {});
+    // Replaces items with the non-empty first-column values of every row; when
+    // the query fails the list stays as it was and false is returned.
+    bool GetDataBySQLToItems(const QString &sql, QStringList &items, const QVariantList &params = {});
+
+    // A prepared, executed query; nullopt and *error on failure.
+    std::optional<QSqlQuery> select(const QString &sql, const QVariantList &params = {},
+                                    QString *error = nullptr);
+    // Runs an UPDATE/DELETE/INSERT; returns false and *error on failure.
+    bool exec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr,
+              int *rowsAffected = nullptr);
+    // Appends a row and returns its new ID (-1 and *error on failure).
+    int insert(const QString &table, const Values &values, QString *error = nullptr);
+    // Writes the given columns of the row with this ID.
+    bool update(const QString &table, int id, const Values &values, QString *error = nullptr);
+    // The whole row with this ID, or an empty record.
+    QSqlRecord row(const QString &table, int id, QString *error = nullptr);
+
+    QString lastError() const { return m_lastError; }
+
+    // Transactions nest: only the outermost begin/commit reaches the engine,
+    // and a rollback anywhere makes the outermost commit fail.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+    int transactionDepth() const { return m_depth; }
+
+    static QString connectionName() { return QStringLiteral("ADOLocal"); }
+
+private:
+    bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
+
+    DbConfig m_config;
+    QString m_lastError;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Shorthand used throughout the program.
+inline TDM &DM() { return *TDM::instance(); }
+
+// Scoped transaction: commits only when commit() is called; otherwise rolls
+// back when it goes out of scope. Nested objects join the outer transaction.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(TDM &dm);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    TDM &m_dm;
+    bool m_active = false;
+};

@@ -1,0 +1,66 @@
+// Program entry: title, splash, data module, main window, message loop.
+#include "app/AppPaths.h"
+#include "app/TDM.h"
+#include "app/ui/MsgBox.h"
+#include "app/ui/TfrmInitSys.h"
+#include "app/ui/TfrmMainPM.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QTextStream>
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void useChineseFont(QApplication &app)
+{
+    // In the C locale Qt would pick the Japanese variant of the CJK font.
+    const QStringList families = QFontDatabase::families();
+    for (const QString &f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")}) {
+        if (families.contains(f)) {
+            QFont font(f);
+            font.setPointSize(10);
+            app.setFont(font);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!hasDisplay()) {
+        QTextStream(stderr) << QStringLiteral("Quillon拍卖现场管理系统需要图形桌面才能运行：没有找到显示器 (DISPLAY 未设置)。\n"
+                                              "Quillon needs a graphical desktop: no display found (DISPLAY is not set).\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillon拍卖现场管理系统"));
+    QApplication::setWindowIcon(QIcon(AppPaths::imgDir() + QStringLiteral("quillon.png")));
+    useChineseFont(app);
+
+    {
+        TfrmInitSys splash;
+        splash.exec();
+    }
+
+    TDM dm;
+    QString error;
+    if (!dm.open(DbConfig::forInstallation(AppPaths::ExePath()), &error)) {
+        QTextStream(stderr) << "database: " << error << '\n';
+        MsgBox::error(nullptr, QStringLiteral("请确认您的程序是否安装正确，或者没有安装MDAC数据访问组件！"));
+        return 1;
+    }
+
+    TfrmMainPM mainWindow;
+    mainWindow.show();
+    return app.exec();
+}

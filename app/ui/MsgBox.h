@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box of the program goes through here. Tests switch on the
+// script mode: boxes are then not shown, their texts are recorded and
+// questions take the queued answers (Yes when none is queued).
+namespace MsgBox {
+
+void information(QWidget *parent, const QString &text);
+void warning(QWidget *parent, const QString &text);
+void error(QWidget *parent, const QString &text);
+// A warning box with Yes and No; true for Yes.
+bool question(QWidget *parent, const QString &text);
+
+struct Shown
+{
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+void setScripted(bool on);
+bool isScripted();
+void queueAnswer(bool yes);
+QList<Shown> shown();
+QStringList shownTexts();
+void clearShown();
+
+} // namespace MsgBox
+
+// File and colour dialogs with the same seam: in script mode they return the
+// queued answer (empty, meaning cancelled, when none is queued).
+namespace FileDialog {
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter,
+                        const QString &dir = QString());
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                        const QString &dir = QString());
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
+void queueFileName(const QString &name);
+
+} // namespace FileDialog

@@ -1,0 +1,3 @@
+#include "app/ui/TfrmMainPM.h"
+
+TfrmMainPM::TfrmMainPM(QWidget *parent) : QWidget(parent) {}

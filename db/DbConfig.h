@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Where the one database connection goes. Without a connection settings file
+// the installation's own SQLite file is used; the file "DBConnect.ini" beside
+// the program selects a PostgreSQL server instead.
+struct DbConfig
+{
+    enum class Engine { SQLite, PostgreSQL };
+
+    Engine engine = Engine::SQLite;
+    QString sqliteFile;      // absolute path of the database file
+    QString host;
+    int port = 5432;
+    QString databaseName;
+    QString userName;
+    // Never read from the settings file: libpq takes it from PGPASSWORD or
+    // ~/.pgpass, so no password is stored beside the program in the clear.
+    QString password;
+    QString schema;          // optional search_path (tests use a schema each)
+
+    bool isPostgres() const { return engine == Engine::PostgreSQL; }
+    QString driverName() const;
+    // Human-readable target without any secret, for messages.
+    QString describe() const;
+
+    // The configuration of an installation folder (path ends with '/').
+    static DbConfig forInstallation(const QString &exePath);
+    static QString settingsFileName();
+};

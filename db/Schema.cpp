@@ -1,0 +1,274 @@
+#include "db/Schema.h"
+
+#include "app/ManagerPassword.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Schema {
+namespace {
+
+enum class T { Key, Int, Float, Text, Memo, Date, Blob, PlainKey };
+
+struct Col
+{
+    const char *name;
+    T type;
+    const char *def = nullptr; // SQL default, the same on both engines
+};
+
+struct Table
+{
+    const char *name;
+    std::initializer_list<Col> cols;
+};
+
+// Every table has an auto-numbered ID. Numeric columns default to 0 as they did
+// in the original database, except where a column states its own default.
+const Table kTables[] = {
+    {"TPubMain", {{"ID", T::Key}, {"PubCode", T::Text}, {"PMHName", T::Text}, {"PubTitle", T::Text},
+                  {"PubContent", T::Memo}, {"PubDate", T::Date}, {"SaleDate", T::Date},
+                  {"SaleAddress", T::Text}, {"FJFileName", T::Text}}},
+    {"TPubModel", {{"ID", T::Key}, {"MainID", T::Int}, {"UseStep", T::Int}, {"ModelID", T::Int},
+                   {"ModelName", T::Text}}},
+    {"TRes", {{"ID", T::Key}, {"PubID", T::Int}, {"PMSort", T::Int}, {"ResCode", T::Text},
+              {"ResName", T::Text}, {"ProvID", T::Int, "-1"}, {"ResType", T::Int}, {"PriceStyle", T::Int},
+              {"Qty", T::Float}, {"Unit", T::Text}, {"MoneyStart", T::Float}, {"MoneyStep", T::Float},
+              {"ErnMoney", T::Float}, {"MoneyLimit", T::Float}, {"ServerCust", T::Float},
+              {"MoneyUnit", T::Int}, {"SaleStu", T::Int, "0"}, {"JJModelID", T::Int},
+              {"CJModelID", T::Int}, {"LPModelID", T::Int}, {"TmpSelStu", T::Int, "0"}}},
+    {"TResPara", {{"ID", T::Key}, {"ResID", T::Int}, {"ParaName", T::Text}, {"ParaType", T::Text},
+                  {"ParaValue", T::Text}, {"FormatStr", T::Text}, {"Unit", T::Text},
+                  {"DefaultSelect", T::Text}, {"HisSelect", T::Int}, {"CalcStr", T::Text},
+                  {"NoNull", T::Int}}},
+    {"TExdPara", {{"ID", T::Key}, {"UseForType", T::Int}, {"Title", T::Text}}},
+    {"TExdParaDetail", {{"ID", T::Key}, {"MainID", T::Int}, {"SortIdx", T::Int}, {"PropertyName", T::Text},
+                        {"PropertyType", T::Int}, {"FormatStr", T::Text}, {"Unit", T::Text},
+                        {"DefaultSelect", T::Text}, {"HisSelect", T::Int}, {"CalcStr", T::Text},
+                        {"NoNull", T::Int}}},
+    {"TResFJ", {{"ID", T::Key}, {"MainID", T::Int}, {"FJType", T::Int}, {"FJName", T::Text},
+                {"FileName", T::Text}, {"AsMainMap", T::Int, "0"}}},
+    {"TResHP", {{"ID", T::Key}, {"ResID", T::Int}, {"HPCode", T::Int}, {"ClientName", T::Text}}},
+    {"TBuy", {{"ID", T::Key}, {"UserType", T::Int}, {"Name", T::Text}, {"Code", T::Text}, {"City", T::Text},
+              {"AreaClass", T::Int}, {"Address", T::Text}, {"PostCode", T::Text}, {"HomePage", T::Text},
+              {"LinkName", T::Text}, {"Tel", T::Text}, {"Mobile", T::Text}, {"Email", T::Text},
+              {"Bank", T::Text}, {"BankNo", T::Text}, {"SFCode", T::Text, "' '"}}},
+    {"TBuyLinker", {{"ID", T::Key}, {"MainID", T::Int, "-1"}, {"Name", T::Text}, {"Duty", T::Text},
+                    {"WorkTel", T::Text}, {"Mobile", T::Text}, {"Email", T::Text}, {"Fax", T::Text},
+                    {"Address", T::Text}, {"PostCode", T::Text}, {"SFCode", T::Text, "' '"}}},
+    {"TCustprovince", {{"ID", T::Key}, {"provinceID", T::Text}, {"province", T::Text}}},
+    // City IDs are handed out by the program (maximum plus one), not the engine.
+    {"TCustcity", {{"ID", T::PlainKey}, {"cityID", T::Text}, {"city", T::Text}, {"father", T::Text}}},
+    {"TRegisterMain", {{"ID", T::Key}, {"BillID", T::Text}, {"DvpID", T::Int}, {"PubID", T::Int},
+                       {"PubNo", T::Text}, {"RegTime", T::Date}, {"HPCode", T::Int},
+                       {"EarnestMoney", T::Float}, {"BZJStu", T::Int, "0"}, {"ZGQRPrinted", T::Int, "0"},
+                       {"CanBuy", T::Int, "1"}, {"AllPP", T::Int}}},
+    {"TRegisterResDetail", {{"ID", T::Key}, {"MainID", T::Int, "-1"}, {"ResID", T::Int}, {"PMSort", T::Int},
+                            {"ResCode", T::Text}, {"ResName", T::Text}, {"EarnestMoney", T::Float}}},
+    {"TRegisterUnionDetail", {{"ID", T::Key}, {"MainID", T::Int}, {"DvpID", T::Int}, {"DvpName", T::Text}}},
+    {"THP", {{"ID", T::Key}, {"HPCode", T::Int}, {"UseStu", T::Int, "1"}}},
+    {"TSaleDetailed", {{"ID", T::Key}, {"PubID", T::Int}, {"PubNo", T::Text}, {"ResID", T::Int},
+                       {"PMSort", T::Int}, {"DvpID", T::Int, "-1"}, {"OcrOrder", T::Int}, {"HPCode", T::Int},
+                       {"Price", T::Float}, {"Total", T::Float}, {"OcrTime", T::Date}, {"JPTimes", T::Int},
+                       {"ZCR", T::Text}, {"PMZC", T::Text}, {"JDJG", T::Text}, {"JDR", T::Text},
+                       {"PMAddress", T::Text}}},
+    {"TSaleSuccess", {{"ID", T::Key}, {"BillID", T::Text}, {"PubID", T::Int}, {"PMSort", T::Int},
+                      {"ResID", T::Int}, {"ResCode", T::Text}, {"ResTYpe", T::Int}, {"SaleType", T::Int},
+                      {"DvpID", T::Int, "-1"}, {"HpCode", T::Int}, {"DvpName", T::Text}, {"Qty", T::Float},
+                      {"Price", T::Float}, {"Total", T::Float}, {"OcrTime", T::Date}, {"SaleYear", T::Text},
+                      {"SaleMonth", T::Text}, {"SaleQuarter", T::Text}, {"DVPCustRate", T::Float},
+                      {"DVPCustTotal", T::Float}, {"PRVCustRate", T::Float}, {"PRVCustTotal", T::Float},
+                      {"BXCust", T::Float}, {"TLCust", T::Float}, {"OtherCust", T::Float}}},
+    {"TCastRate", {{"ID", T::Key}, {"ResType", T::Int}, {"MarketType", T::Int, "0"}, {"MinMoney", T::Int},
+                   {"MaxMoney", T::Int}, {"Rate", T::Float}, {"RateZR", T::Float}, {"BXCust", T::Float},
+                   {"TLCust", T::Float}, {"OtherCust", T::Float}}},
+    {"TDTJJJTMain", {{"ID", T::Key}, {"JTName", T::Text}}},
+    {"TDTJJJT", {{"ID", T::Key}, {"MainID", T::Int}, {"MinMoney", T::Int}, {"MaxMoney", T::Int},
+                 {"JTStyle", T::Int}, {"JTStep", T::Int}}},
+    {"TWHBL", {{"ID", T::Key}, {"USD", T::Float}, {"HKD", T::Float}, {"EUR", T::Float}}},
+    {"TFaceModel", {{"ID", T::Key}, {"ModelType", T::Int}, {"ModelName", T::Text}, {"IncludePIC", T::Int},
+                    {"PICLeft", T::Int}, {"PICTop", T::Int}, {"PICWidth", T::Int}, {"PICHeight", T::Int}}},
+    {"TShowContent", {{"ID", T::Key}, {"Content", T::Memo}}},
+    {"TCalcField", {{"ID", T::Key}, {"PropertyName", T::Text}, {"PropertyType", T::Int},
+                    {"FormatStr", T::Text}, {"Unit", T::Text}, {"CalcStr", T::Text}}},
+    {"TWordModel", {{"ID", T::Key}, {"ModelName", T::Text}, {"UseType", T::Int}, {"ResType", T::Int},
+                    {"NowUse", T::Int, "1"}, {"ModelContent", T::Blob}}},
+    {"TPara", {{"ID", T::Key}, {"EntName", T::Text}, {"EntAddress", T::Text}, {"OrderCity", T::Text},
+               {"OrderCitySmp", T::Text}, {"BankName", T::Text}, {"BankNo", T::Text},
+               {"JJHPNoReg", T::Int, "0"}, {"CanUseDec", T::Int, "0"}, {"DefaultTLCust", T::Float},
+               {"HPSelectGridColor", T::Int, "5951908"}, {"ServerCustStyle", T::Int, "0"},
+               {"CheckZCRInfo", T::Int, "0"}, {"UseCJZS", T::Int, "0"}, {"SHowHisPubOnStart", T::Int, "1"},
+               {"HintAutoBakOnClose", T::Int, "1"}, {"ClientVerExd", T::Text}, {"ManagerPass", T::Text}}},
+    {"TEmployee", {{"ID", T::Key}, {"name", T::Text}, {"EMail", T::Text}}},
+};
+
+// The deal results with the names the statistics group by.
+const char *kViewSale =
+    "CREATE VIEW V_Sale AS SELECT s.ID, s.BillID, s.PubID, s.PMSort, s.ResID, s.ResCode,"
+    " s.ResTYpe AS ResType, s.SaleType, s.DvpID, s.HpCode,"
+    " coalesce(b.Name, s.DvpName) AS DvpName, p.PubCode, pr.Name AS ProvName,"
+    " s.Qty, s.Price, s.Total, s.OcrTime, s.SaleYear, s.SaleMonth, s.SaleQuarter,"
+    " s.DVPCustRate, s.DVPCustTotal, s.PRVCustRate, s.PRVCustTotal, s.BXCust, s.TLCust, s.OtherCust"
+    " FROM TSaleSuccess s"
+    " LEFT JOIN TBuy b ON b.ID = s.DvpID"
+    " LEFT JOIN TPubMain p ON p.ID = s.PubID"
+    " LEFT JOIN TRes r ON r.ID = s.ResID"
+    " LEFT JOIN TBuy pr ON pr.ID = r.ProvID";
+
+QString typeSql(T t, bool pg)
+{
+    switch (t) {
+    case T::Key:
+        return pg ? QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case T::PlainKey: return QStringLiteral("INTEGER PRIMARY KEY");
+    case T::Int: return QStringLiteral("INTEGER");
+    case T::Float: return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case T::Text:
+    case T::Memo: return QStringLiteral("TEXT");
+    case T::Date: return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT");
+    case T::Blob: return pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+QString defaultFor(const Col &c)
+{
+    if (c.def)
+        return QString::fromLatin1(c.def);
+    if (c.type == T::Int || c.type == T::Float)
+        return QStringLiteral("0");
+    return {};
+}
+
+QStringList ddl(bool pg)
+{
+    QStringList out;
+    for (const Table &t : kTables) {
+        QStringList cols;
+        for (const Col &c : t.cols) {
+            QString line = QString::fromLatin1(c.name) + QLatin1Char(' ') + typeSql(c.type, pg);
+            const QString def = defaultFor(c);
+            if (!def.isEmpty() && c.type != T::Key && c.type != T::PlainKey)
+                line += QStringLiteral(" DEFAULT ") + def;
+            cols << line;
+        }
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(", ")));
+    }
+    // Lookups every window makes by these columns.
+    out << QStringLiteral("CREATE INDEX IX_TRes_PubID ON TRes (PubID, PMSort)")
+        << QStringLiteral("CREATE INDEX IX_TRes_ResCode ON TRes (ResCode)")
+        << QStringLiteral("CREATE INDEX IX_TResPara_ResID ON TResPara (ResID)")
+        << QStringLiteral("CREATE INDEX IX_TResFJ_MainID ON TResFJ (MainID)")
+        << QStringLiteral("CREATE INDEX IX_TBuyLinker_MainID ON TBuyLinker (MainID)")
+        << QStringLiteral("CREATE INDEX IX_TRegisterMain_PubID ON TRegisterMain (PubID, HPCode)")
+        << QStringLiteral("CREATE INDEX IX_TRegisterResDetail_MainID ON TRegisterResDetail (MainID)")
+        << QStringLiteral("CREATE INDEX IX_TSaleDetailed_ResID ON TSaleDetailed (ResID, OcrOrder)")
+        << QStringLiteral("CREATE INDEX IX_TSaleSuccess_ResID ON TSaleSuccess (ResID)")
+        << QStringLiteral("CREATE INDEX IX_TSaleSuccess_PubID ON TSaleSuccess (PubID)")
+        << QStringLiteral("CREATE UNIQUE INDEX IX_THP_HPCode ON THP (HPCode)");
+    out << QString::fromLatin1(kViewSale);
+    return out;
+}
+
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error)
+{
+    QSqlQuery q(db);
+    // PostgreSQL cannot prepare DDL: statements without values run directly.
+    bool ok = false;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else if (q.prepare(sql)) {
+        for (const QVariant &v : params)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = sql + QLatin1Char('\n') + q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString initialManagerPassword()
+{
+    return QStringLiteral("888888");
+}
+
+QStringList tableNames()
+{
+    QStringList out;
+    for (const Table &t : kTables)
+        out << QString::fromLatin1(t.name);
+    return out;
+}
+
+bool create(QSqlDatabase &db, QString *error)
+{
+    const bool pg = db.driverName() == QLatin1String("QPSQL");
+    if (!pg) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA application_id = %1").arg(SQLiteApplicationId));
+        q.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    }
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    for (const QString &stmt : ddl(pg)) {
+        if (!(ok = run(db, stmt, {}, error)))
+            break;
+    }
+    if (ok) {
+        ok = run(db,
+                 QStringLiteral("INSERT INTO TPara (EntName, EntAddress, OrderCity, OrderCitySmp, BankName, BankNo,"
+                                " DefaultTLCust, ClientVerExd, ManagerPass) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {QStringLiteral("Quillon"), QString(), QString(), QString(), QString(), QString(), 0.0,
+                  QStringLiteral(QUILLON_VERSION), ManagerPassword::hash(initialManagerPassword())},
+                 error);
+    }
+    if (ok)
+        ok = run(db, QStringLiteral("INSERT INTO TWHBL (USD, HKD, EUR) VALUES (?, ?, ?)"), {100.0, 100.0, 100.0}, error);
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool looksLikeOurs(QSqlDatabase &db, QString *why)
+{
+    QSqlQuery q(db);
+    if (db.driverName() != QLatin1String("QPSQL")) {
+        if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
+            if (why)
+                *why = q.lastError().text();
+            return false;
+        }
+        if (q.value(0).toInt() != SQLiteApplicationId) {
+            if (why)
+                *why = QStringLiteral("not a Quillon database file");
+            return false;
+        }
+    }
+    // A query over the tables every window needs: fails on a foreign or broken file.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM TPara")) || !q.next()) {
+        if (why)
+            *why = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Schema

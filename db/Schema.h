@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The database schema of both engines: every table with its columns, types and
+// defaults, the stored query V_Sale and the one-row tables' first rows.
+namespace Schema {
+
+// Marker written into a new SQLite file (PRAGMA application_id) so that a
+// foreign SQLite file is not taken for ours.
+constexpr int SQLiteApplicationId = 0x51554C4E; // "QULN"
+constexpr int SchemaVersion = 1;
+
+// The initial manager password of a new database (README states it).
+QString initialManagerPassword();
+
+// All table names, in creation order.
+QStringList tableNames();
+
+// Creates every table, the view and the seed rows on an open, empty database,
+// in one transaction. Returns false and sets *error on failure.
+bool create(QSqlDatabase &db, QString *error = nullptr);
+
+// True when the open database carries our schema (the marker for SQLite and
+// the core tables for both engines).
+bool looksLikeOurs(QSqlDatabase &db, QString *why = nullptr);
+
+} // namespace Schema

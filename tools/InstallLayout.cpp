@@ -1,0 +1,123 @@
+#include "tools/InstallLayout.h"
+
+#include "app/AppPaths.h"
+#include "db/Schema.h"
+#include "tools/Artwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace InstallLayout {
+namespace {
+
+bool copyOver(const QString &from, const QString &to, QStringList &problems)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+        problems << QStringLiteral("cannot copy %1 to %2").arg(from, to);
+        return false;
+    }
+    QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner);
+    return true;
+}
+
+void copyFolder(const QString &from, const QString &to, QStringList &problems)
+{
+    QDir src(from);
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isDir())
+            copyFolder(fi.absoluteFilePath(), to + fi.fileName() + QLatin1Char('/'), problems);
+        else
+            copyOver(fi.absoluteFilePath(), to + fi.fileName(), problems);
+    }
+}
+
+void writeDesktopEntry(const QString &root, const QString &executable, QStringList &problems)
+{
+    QFile f(root + QStringLiteral("quillon.desktop"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        problems << QStringLiteral("cannot write %1").arg(f.fileName());
+        return;
+    }
+    auto quoted = [](QString s) {
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return QLatin1Char('"') + s + QLatin1Char('"');
+    };
+    const QString text = QStringLiteral(
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Version=1.0\n"
+                             "Name=Quillon拍卖现场管理系统\n"
+                             "Name[zh_CN]=Quillon拍卖现场管理系统\n"
+                             "Comment=拍卖现场管理：拍品、报名、现场竞价、成交结算\n"
+                             "Exec=%1\n"
+                             "Path=%2\n"
+                             "Icon=%3\n"
+                             "Terminal=false\n"
+                             "Categories=Office;Finance;\n")
+                             .arg(quoted(executable), root, root + QStringLiteral("Img/quillon.png"));
+    f.write(text.toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+} // namespace
+
+bool createDatabaseFile(const QString &file, QString *error)
+{
+    const QString conn = QStringLiteral("install_layout");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = Schema::create(db, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (!ok)
+        QFile::remove(file);
+    return ok;
+}
+
+Result layOut(const QString &root, const QString &assetsDir, const QString &executable)
+{
+    Result r;
+    const QStringList failed = AppPaths::ensureLayout(root);
+    for (const QString &f : failed)
+        r.problems << QStringLiteral("cannot create folder %1%2").arg(root, f);
+
+    copyFolder(assetsDir + QStringLiteral("/Help/"), root + QStringLiteral("Help/"), r.problems);
+    copyFolder(assetsDir + QStringLiteral("/Img/"), root + QStringLiteral("Img/"), r.problems);
+    Artwork::writeAll(root + QStringLiteral("Img/"), r.problems);
+
+    // The first installation starts with skin 1; a skin chosen later is kept.
+    const QString img = root + QStringLiteral("Img/");
+    if (!QFileInfo::exists(img + QStringLiteral("Skin.Skn")))
+        copyOver(img + QStringLiteral("Skin1.skn"), img + QStringLiteral("Skin.Skn"), r.problems);
+    if (!QFileInfo::exists(img + QStringLiteral("MainBack.bmp")))
+        copyOver(img + QStringLiteral("MainBack1.BMP"), img + QStringLiteral("MainBack.bmp"), r.problems);
+
+    writeDesktopEntry(root, executable, r.problems);
+
+    const QString dbFile = root + QStringLiteral("DB/ZYDB.dat");
+    if (!QFileInfo::exists(dbFile)) {
+        QString error;
+        if (createDatabaseFile(dbFile, &error))
+            r.createdDatabase = true;
+        else
+            r.problems << QStringLiteral("cannot create the database %1: %2").arg(dbFile, error);
+    }
+    r.ok = r.problems.isEmpty();
+    return r;
+}
+
+} // namespace InstallLayout

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Lays out an installation folder: the folder layout, the shipped help and
+// skin files, the generated pictures, a desktop entry, and a fresh database
+// when none is there (an existing database is never touched).
+namespace InstallLayout {
+
+struct Result
+{
+    bool ok = true;
+    bool createdDatabase = false;
+    QStringList problems;
+};
+
+Result layOut(const QString &root, const QString &assetsDir, const QString &executable);
+
+// Creates a new, empty database file with the schema and its first rows.
+bool createDatabaseFile(const QString &file, QString *error);
+
+} // namespace InstallLayout
