@@ -1,0 +1,13 @@
+#pragma once
+
+class QDialog;
+class QKeyEvent;
+class QWidget;
+
+// The dialog keyboard rule: Enter moves to the next field, except inside a
+// multi-line editor (where Ctrl+Enter still moves). Returns true when the key
+// was consumed.
+bool EnterMovesFocus(QWidget *focused, QKeyEvent *event);
+
+// Applies the rule to every key pressed inside the dialog.
+void installEnterMovesFocus(QDialog *dialog);

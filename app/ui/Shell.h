@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Opens a file, folder, document or address with the desktop's default
+// handler. Returns false when nothing could be started.
+bool OpenWithShell(const QString &target, const QString &params = QString());
+// Opens an address or a local page in the default web browser.
+bool OpenInBrowser(const QString &addressOrFile);
+
+// Test seam: when set, both functions hand their target to the hook instead
+// of the desktop and return its answer.
+void setShellHook(std::function<bool(const QString &)> hook);

@@ -1,0 +1,261 @@
+#include "app/ui/Tfrmpara.h"
+
+#include "app/AppPaths.h"
+#include "app/FileUtil.h"
+#include "app/TDM.h"
+#include "app/TextUtil.h"
+#include "app/ui/EnterMovesFocus.h"
+#include "app/ui/MsgBox.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+// Colours are stored as the desk has always stored them: 0x00BBGGRR.
+QColor fromStored(int c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+int toStored(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+QString backgroundFile()
+{
+    return AppPaths::ExePath() + QStringLiteral("DB/HPSelectBack/HPSelectBack.JPG");
+}
+} // namespace
+
+Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setWindowTitle(QStringLiteral("系统参数设置"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    m_entName = new QLineEdit(this);
+    m_entAddress = new QLineEdit(this);
+    m_orderCity = new QLineEdit(this);
+    m_orderCitySmp = new QLineEdit(this);
+    m_bankName = new QLineEdit(this);
+    m_bankNo = new QLineEdit(this);
+    m_tlCust = new QLineEdit(this);
+    m_tlCust->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}")), m_tlCust));
+    m_tlCust->setAlignment(Qt::AlignRight);
+    m_tlCust->setMaximumWidth(120);
+    m_orderCitySmp->setMaximumWidth(90);
+
+    m_serverCustStyle = new QComboBox(this);
+    m_serverCustStyle->addItems({QStringLiteral("分段累加计算  比如共120W，>100W部分20W按按3%，小于部分按3.5%"),
+                                 QStringLiteral("分段按比例    比如120万，直接按100-500W的比例3%")});
+    m_useCJZS = new QComboBox(this);
+    m_useCJZS->addItems({QStringLiteral("不播放"), QStringLiteral("播放")});
+
+    m_checkZCRInfo = new QCheckBox(QStringLiteral("启动拍卖前，必须输入拍卖主持，拍卖地点等关键信息"), this);
+    m_showHisPub = new QCheckBox(QStringLiteral("系统启动试默认显示历史公告/批次"), this);
+    m_canUseDec = new QCheckBox(QStringLiteral("允许减价拍卖"), this);
+    m_jjHPNoReg = new QCheckBox(QStringLiteral("允许未报名的号牌参与竟价/成交"), this);
+    m_autoBak = new QCheckBox(QStringLiteral("退出系统时自动备份"), this);
+    m_showHisPub->setChecked(true);
+    m_autoBak->setChecked(true);
+
+    m_swatch = new QLabel(this);
+    m_swatch->setFixedSize(48, 22);
+    m_swatch->setFrameShape(QFrame::Box);
+    m_swatch->setAutoFillBackground(true);
+    auto *btnColor = new QPushButton(QStringLiteral("设置号牌网格背景色"), this);
+    btnColor->setObjectName(QStringLiteral("btnColor"));
+    connect(btnColor, &QPushButton::clicked, this, &Tfrmpara::chooseColor);
+
+    m_preview = new QLabel(this);
+    m_preview->setFixedSize(128, 96);
+    m_preview->setFrameShape(QFrame::Box);
+    m_preview->setAlignment(Qt::AlignCenter);
+    auto *btnBack = new QPushButton(QStringLiteral("重新选择背景图片"), this);
+    btnBack->setObjectName(QStringLiteral("btnBack"));
+    connect(btnBack, &QPushButton::clicked, this, &Tfrmpara::chooseBackground);
+
+    auto *ent = new QGroupBox(QStringLiteral("主办单位信息"), this);
+    auto *g = new QGridLayout(ent);
+    g->addWidget(new QLabel(QStringLiteral("单位名称"), ent), 0, 0);
+    g->addWidget(m_entName, 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("单位地址"), ent), 1, 0);
+    g->addWidget(m_entAddress, 1, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("所属地市"), ent), 2, 0);
+    g->addWidget(m_orderCity, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("简称"), ent), 2, 2);
+    g->addWidget(m_orderCitySmp, 2, 3);
+    g->addWidget(new QLabel(QStringLiteral("开户银行"), ent), 3, 0);
+    g->addWidget(m_bankName, 3, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("帐号"), ent), 4, 0);
+    g->addWidget(m_bankNo, 4, 1, 1, 3);
+
+    auto *run = new QGroupBox(QStringLiteral("运行参数"), this);
+    auto *r = new QGridLayout(run);
+    r->addWidget(new QLabel(QStringLiteral("服务费计算方式"), run), 0, 0);
+    r->addWidget(m_serverCustStyle, 0, 1, 1, 3);
+    r->addWidget(new QLabel(QStringLiteral("默认图录费"), run), 1, 0);
+    auto *tl = new QHBoxLayout;
+    tl->addWidget(m_tlCust);
+    tl->addWidget(new QLabel(QStringLiteral("元"), run));
+    tl->addStretch();
+    r->addLayout(tl, 1, 1);
+    r->addWidget(new QLabel(QStringLiteral("成交播放掌声"), run), 1, 2);
+    r->addWidget(m_useCJZS, 1, 3);
+    r->addWidget(m_checkZCRInfo, 2, 0, 1, 4);
+    r->addWidget(m_showHisPub, 3, 0, 1, 4);
+    r->addWidget(m_canUseDec, 4, 0, 1, 2);
+    r->addWidget(m_jjHPNoReg, 4, 2, 1, 2);
+    r->addWidget(m_autoBak, 5, 0, 1, 4);
+
+    auto *hp = new QGroupBox(QStringLiteral("报名选号背景图"), this);
+    auto *h = new QGridLayout(hp);
+    h->addWidget(m_preview, 0, 0, 2, 1);
+    h->addWidget(btnBack, 0, 1);
+    auto *colorRow = new QHBoxLayout;
+    colorRow->addWidget(m_swatch);
+    colorRow->addWidget(btnColor);
+    h->addLayout(colorRow, 1, 1);
+    h->setColumnStretch(2, 1);
+
+    auto *btnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
+    auto *btnClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnSave->setAutoDefault(false);
+    btnClose->setAutoDefault(false);
+    connect(btnSave, &QPushButton::clicked, this, &Tfrmpara::save);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ent);
+    layout->addWidget(run);
+    layout->addWidget(hp);
+    layout->addLayout(buttons);
+
+    QString error;
+    if (!SysParamsStore::readRow(m_dm, m_row, &error)) {
+        MsgBox::error(parent, QStringLiteral("读取数据库发生错误！"));
+        return;
+    }
+    m_ready = true;
+    if (m_row.id >= 0)
+        fillFrom(m_row);
+    showColor();
+    const QImage back(backgroundFile());
+    if (!back.isNull()) {
+        m_background = back;
+        m_preview->setPixmap(QPixmap::fromImage(back.scaled(m_preview->size(), Qt::KeepAspectRatio,
+                                                            Qt::SmoothTransformation)));
+    }
+    installEnterMovesFocus(this);
+}
+
+void Tfrmpara::fillFrom(const ParaRow &row)
+{
+    m_entName->setText(row.entName);
+    m_entAddress->setText(row.entAddress);
+    m_orderCity->setText(row.orderCity);
+    m_orderCitySmp->setText(row.orderCitySmp);
+    m_bankName->setText(row.bankName);
+    m_bankNo->setText(row.bankNo);
+    m_tlCust->setText(QString::number(row.defaultTLCust, 'f', 0));
+    m_serverCustStyle->setCurrentIndex(qBound(0, row.serverCustStyle, 1));
+    m_useCJZS->setCurrentIndex(row.useCJZS ? 1 : 0);
+    m_checkZCRInfo->setChecked(row.checkZCRInfo);
+    m_showHisPub->setChecked(row.showHisPubOnStart);
+    m_canUseDec->setChecked(row.canUseDec);
+    m_jjHPNoReg->setChecked(row.jjHPNoReg);
+    m_autoBak->setChecked(row.hintAutoBakOnClose);
+    m_color = row.hpSelectGridColor;
+}
+
+void Tfrmpara::readInto(ParaRow &row) const
+{
+    row.entName = m_entName->text();
+    row.entAddress = m_entAddress->text();
+    row.orderCity = m_orderCity->text();
+    row.orderCitySmp = m_orderCitySmp->text();
+    row.bankName = m_bankName->text();
+    row.bankNo = m_bankNo->text();
+    row.defaultTLCust = NormalizeNumberText(m_tlCust->text()).toDouble();
+    row.serverCustStyle = m_serverCustStyle->currentIndex();
+    row.useCJZS = m_useCJZS->currentIndex() == 1;
+    row.checkZCRInfo = m_checkZCRInfo->isChecked();
+    row.showHisPubOnStart = m_showHisPub->isChecked();
+    row.canUseDec = m_canUseDec->isChecked();
+    row.jjHPNoReg = m_jjHPNoReg->isChecked();
+    row.hintAutoBakOnClose = m_autoBak->isChecked();
+    row.hpSelectGridColor = m_color;
+}
+
+void Tfrmpara::showColor()
+{
+    QPalette pal = m_swatch->palette();
+    pal.setColor(QPalette::Window, fromStored(m_color));
+    m_swatch->setPalette(pal);
+    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(fromStored(m_color).name()));
+}
+
+void Tfrmpara::chooseColor()
+{
+    if (MsgBox::isScripted())
+        return;
+    const QColor c = QColorDialog::getColor(fromStored(m_color), this, QStringLiteral("设置号牌网格背景色"));
+    if (!c.isValid())
+        return;
+    m_color = toStored(c);
+    showColor();
+}
+
+void Tfrmpara::chooseBackground()
+{
+    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("选择资源附件图片"),
+                                                     QStringLiteral("JPEG图片(*.jpg *.jpeg *.JPG *.JPEG)"));
+    if (file.isEmpty())
+        return;
+    const QImage img(file);
+    if (img.isNull()) {
+        MsgBox::warning(this, QStringLiteral("选定的文件可能不是完整的图片文件，不能打开查看！"));
+        return;
+    }
+    m_background = img;
+    m_backgroundSource = file;
+    m_backgroundChanged = true;
+    m_preview->setPixmap(
+        QPixmap::fromImage(img.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tfrmpara::save()
+{
+    ParaRow row = m_row;
+    readInto(row);
+    QString error;
+    if (!SysParamsStore::saveRow(m_dm, row, &error)) {
+        MsgBox::error(this, QStringLiteral("存储数据发生错误！"));
+        return;
+    }
+    m_row = row;
+    if (m_backgroundChanged) {
+        // The picture is a convenience: failing to store it does not undo the save.
+        QDir().mkpath(QFileInfo(backgroundFile()).absolutePath());
+        if (!CopyFileStream(m_backgroundSource, backgroundFile()))
+            m_background.save(backgroundFile(), "JPG");
+    }
+    accept();
+}
