@@ -1,7 +1,7 @@
 // Program entry: title, splash, data module, main window, message loop.
 #include "app/AppPaths.h"
 #include "app/TDM.h"
-#include "app/ui/MsgBox.h"
+#include "app/ui/Startup.h"
 #include "app/ui/TfrmInitSys.h"
 #include "app/ui/TfrmMainPM.h"
 
@@ -54,9 +54,8 @@ int main(int argc, char **argv)
 
     TDM dm;
     QString error;
-    if (!dm.open(DbConfig::forInstallation(AppPaths::ExePath()), &error)) {
+    if (!openDataModule(dm, &error)) {
         QTextStream(stderr) << "database: " << error << '\n';
-        MsgBox::error(nullptr, QStringLiteral("请确认您的程序是否安装正确，或者没有安装MDAC数据访问组件！"));
         return 1;
     }
 
