@@ -2,6 +2,9 @@
 
 #include "app/ManagerPassword.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -245,6 +248,62 @@ bool create(QSqlDatabase &db, QString *error)
         return false;
     }
     return true;
+}
+
+namespace {
+// Opens db per config and creates the schema unless it is already there.
+bool ensureOn(QSqlDatabase &db, const DbConfig &config, bool *created, QString *error)
+{
+    if (config.isPostgres()) {
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setDatabaseName(config.databaseName);
+        db.setUserName(config.userName);
+        if (!config.password.isEmpty())
+            db.setPassword(config.password);
+    } else {
+        db.setDatabaseName(config.sqliteFile);
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (config.isPostgres()) {
+        if (!config.schema.isEmpty()) {
+            const QString schema = db.driver()->escapeIdentifier(config.schema, QSqlDriver::TableName);
+            if (!run(db, QStringLiteral("SET search_path TO %1").arg(schema), {}, error))
+                return false;
+        }
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT count(*) FROM TPara")))
+            return true; // already ours
+    }
+    if (!create(db, error))
+        return false;
+    if (created)
+        *created = true;
+    return true;
+}
+} // namespace
+
+bool ensureDatabase(const DbConfig &config, bool *created, QString *error)
+{
+    if (created)
+        *created = false;
+    if (!config.isPostgres() && QFileInfo::exists(config.sqliteFile))
+        return true; // an existing file is never touched
+    const QString conn = QStringLiteral("schema_ensure");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(config.driverName(), conn);
+        ok = ensureOn(db, config, created, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (!ok && !config.isPostgres())
+        QFile::remove(config.sqliteFile);
+    return ok;
 }
 
 bool looksLikeOurs(QSqlDatabase &db, QString *why)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbConfig.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,12 @@ QStringList tableNames();
 // Creates every table, the view and the seed rows on an open, empty database,
 // in one transaction. Returns false and sets *error on failure.
 bool create(QSqlDatabase &db, QString *error = nullptr);
+
+// Makes sure the database the configuration names holds our schema: a missing
+// SQLite file is created, an empty PostgreSQL database (or schema) gets the
+// tables. An existing database of ours is left untouched. *created tells
+// whether anything was created.
+bool ensureDatabase(const DbConfig &config, bool *created, QString *error);
 
 // True when the open database carries our schema (the marker for SQLite and
 // the core tables for both engines).

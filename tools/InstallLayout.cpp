@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace InstallLayout {
 namespace {
@@ -67,27 +65,6 @@ void writeDesktopEntry(const QString &root, const QString &executable, QStringLi
 
 } // namespace
 
-bool createDatabaseFile(const QString &file, QString *error)
-{
-    const QString conn = QStringLiteral("install_layout");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            if (error)
-                *error = db.lastError().text();
-        } else {
-            ok = Schema::create(db, error);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    if (!ok)
-        QFile::remove(file);
-    return ok;
-}
-
 Result layOut(const QString &root, const QString &assetsDir, const QString &executable)
 {
     Result r;
@@ -108,14 +85,11 @@ Result layOut(const QString &root, const QString &assetsDir, const QString &exec
 
     writeDesktopEntry(root, executable, r.problems);
 
-    const QString dbFile = root + QStringLiteral("DB/ZYDB.dat");
-    if (!QFileInfo::exists(dbFile)) {
-        QString error;
-        if (createDatabaseFile(dbFile, &error))
-            r.createdDatabase = true;
-        else
-            r.problems << QStringLiteral("cannot create the database %1: %2").arg(dbFile, error);
-    }
+    // The SQLite file, or the server that DBConnect.ini names.
+    const DbConfig config = DbConfig::forInstallation(root);
+    QString error;
+    if (!Schema::ensureDatabase(config, &r.createdDatabase, &error))
+        r.problems << QStringLiteral("cannot create the database %1: %2").arg(config.describe(), error);
     r.ok = r.problems.isEmpty();
     return r;
 }

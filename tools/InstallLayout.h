@@ -17,7 +17,4 @@ struct Result
 
 Result layOut(const QString &root, const QString &assetsDir, const QString &executable);
 
-// Creates a new, empty database file with the schema and its first rows.
-bool createDatabaseFile(const QString &file, QString *error);
-
 } // namespace InstallLayout

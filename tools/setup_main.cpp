@@ -1,4 +1,5 @@
 // quillon-setup DIST [EXECUTABLE]: lays out the installation folder DIST.
+#include "db/DbConfig.h"
 #include "tools/InstallLayout.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     for (const QString &p : r.problems)
         err << p << '\n';
     QTextStream out(stdout);
-    out << (r.createdDatabase ? "fresh database created: " : "database kept: ") << root << "DB/ZYDB.dat\n";
+    out << (r.createdDatabase ? "fresh database created: " : "database kept: ")
+        << DbConfig::forInstallation(root).describe() << '\n';
     return r.ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@ private slots:
     void columnDefaults();
     void oneRowTablesHaveTheirRow();
     void saleViewNamesBuyerConsignorAndAnnouncement();
+    void ensuringAnExistingDatabaseKeepsItsData();
 
 private:
     TDM m_dm;
@@ -95,6 +96,18 @@ void TestSchema::saleViewNamesBuyerConsignorAndAnnouncement()
     QCOMPARE(q->value(5).toString(), QStringLiteral("GG-7"));
     QCOMPARE(q->value(6).toString(), QStringLiteral("委托方甲"));
     QCOMPARE(q->value(7).toDouble(), 120.5);
+}
+
+void TestSchema::ensuringAnExistingDatabaseKeepsItsData()
+{
+    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET EntName=?"), {QStringLiteral("已有数据")}));
+    m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 7}});
+    bool created = true;
+    QString error;
+    QVERIFY2(Schema::ensureDatabase(m_db.config(), &created, &error), qPrintable(error));
+    QVERIFY(!created);
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT EntName FROM TPara")), QStringLiteral("已有数据"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -74,23 +74,10 @@ bool TestDb::setUp(TDM &dm, QString *error)
 
     if (!wantsPostgres()) {
         m_config = DbConfig::forInstallation(installDir());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kAdminConnection);
-            db.setDatabaseName(m_config.sqliteFile);
-            if (!db.open() || !Schema::create(db, error)) {
-                if (error && error->isEmpty())
-                    *error = db.lastError().text();
-                db.close();
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(kAdminConnection);
-                return false;
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kAdminConnection);
-        return dm.open(m_config, error);
+        return Schema::ensureDatabase(m_config, nullptr, error) && dm.open(m_config, error);
     }
 
+    // Each test gets a schema of its own on the shared server.
     m_config = pgConfig();
     m_schema = QStringLiteral("t_%1_%2")
                    .arg(QCoreApplication::applicationPid())
@@ -103,22 +90,17 @@ bool TestDb::setUp(TDM &dm, QString *error)
         db.setPort(m_config.port);
         db.setUserName(m_config.userName);
         db.setDatabaseName(m_config.databaseName);
-        if (!db.open()) {
+        if (!db.open())
             *error = db.lastError().text();
-        } else {
-            ok = runAdmin(QStringLiteral("CREATE SCHEMA %1").arg(m_schema), error)
-                 && runAdmin(QStringLiteral("SET search_path TO %1").arg(m_schema), error)
-                 && Schema::create(db, error);
-        }
-        if (!ok) {
-            db.close();
-        }
+        else
+            ok = runAdmin(QStringLiteral("CREATE SCHEMA %1").arg(m_schema), error);
     }
     if (!ok) {
         QSqlDatabase::removeDatabase(kAdminConnection);
+        m_schema.clear();
         return false;
     }
-    return dm.open(m_config, error);
+    return Schema::ensureDatabase(m_config, nullptr, error) && dm.open(m_config, error);
 }
 
 void TestDb::tearDown()
