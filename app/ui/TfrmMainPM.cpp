@@ -1,3 +1,476 @@
 #include "app/ui/TfrmMainPM.h"
 
-TfrmMainPM::TfrmMainPM(QWidget *parent) : QWidget(parent) {}
+#include "app/AppPaths.h"
+#include "app/MakerInfo.h"
+#include "app/SysParams.h"
+#include "app/TDM.h"
+#include "app/ui/MainPages.h"
+#include "app/ui/MsgBox.h"
+#include "app/ui/Shell.h"
+#include "app/ui/Skins.h"
+#include "app/ui/TfrmAbout.h"
+#include "app/ui/TfrmChangePass.h"
+#include "app/ui/Tfrmpara.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+// The tutorial pages on the maker's web site, in menu order.
+struct WebDemo
+{
+    const char16_t *caption;
+    const char *path;
+};
+constexpr WebDemo kWebDemos[] = {
+    {u"竞价现场双屏同步运行演示", "PMJSfiles/PMXC.htm"},
+    {u"报名选号双屏同步运行演示", "PMJSfiles/HPSelect.htm"},
+    {u"异地拍卖演示", "PMJSfiles/YiDiPM.htm"},
+    {u"短信群体维护演示", "PMJSfiles/SMS.htm"},
+    {u"Excel导入拍品信息、报名信息并拍卖", "PMJSfiles/DRPM.htm"},
+};
+
+QRect availableScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry();
+    return QRect(QPoint(0, 0), TfrmMainPM::kRestoredSize);
+}
+
+// An entry whose window is not part of this version yet: shown, not usable.
+QAction *addPending(QMenu *menu, const QString &text)
+{
+    QAction *a = menu->addAction(text);
+    a->setEnabled(false);
+    return a;
+}
+} // namespace
+
+TfrmMainPM::TfrmMainPM(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TfrmMainPM"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    resize(kDesignSize);
+
+    m_exePath = AppPaths::ExePath();
+    buildLayout();
+    buildMenus();
+    m_pages->setCurrentIndex(MainPages::AuctionEntry);
+
+    {
+        QRect r(QPoint(0, 0), kDesignSize);
+        r.moveCenter(availableScreen().center());
+        move(r.topLeft());
+    }
+
+    loadBackground();
+    Skins::loadCurrentSkin();
+
+    // The desk operator must not lose the pointer on the projection screen.
+    m_mouseConfine.confine();
+
+    ReadyPara();
+    btnResEntryClick();
+    QDir().mkpath(m_exePath + QStringLiteral("BasicExcel"));
+}
+
+TfrmMainPM::~TfrmMainPM() = default;
+
+QToolButton *TfrmMainPM::addTitleButton(const QString &objectName, const QString &text, const QString &hint)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(objectName);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(26, 22);
+    return b;
+}
+
+QToolButton *TfrmMainPM::addNavButton(const QString &caption, bool checkable)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("nav%1").arg(m_navButtons.size()));
+    b->setText(caption);
+    b->setProperty("nav", true);
+    b->setCheckable(checkable);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumSize(78, 34);
+    QFont f = b->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.1 : 11);
+    b->setFont(f);
+    m_navButtons << b;
+    return b;
+}
+
+void TfrmMainPM::buildLayout()
+{
+    m_banner = new QLabel(QStringLiteral("拍卖管理系统"), this);
+    m_banner->setObjectName(QStringLiteral("lblBanner"));
+    QFont bannerFont = m_banner->font();
+    bannerFont.setPixelSize(30);
+    bannerFont.setBold(true);
+    m_banner->setFont(bannerFont);
+    auto *shadow = new QGraphicsDropShadowEffect(m_banner);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(2, 2);
+    shadow->setColor(QColor(0, 0, 0, 170));
+    m_banner->setGraphicsEffect(shadow);
+
+    m_btnMin = addTitleButton(QStringLiteral("btnMin"), QStringLiteral("-"), QStringLiteral("最小化"));
+    m_btnMax = addTitleButton(QStringLiteral("btnMax"), QStringLiteral("+"), QStringLiteral("最大化/还原"));
+    m_btnClose = addTitleButton(QStringLiteral("btnClose"), QStringLiteral("X"), QStringLiteral("关闭程序"));
+    connect(m_btnMin, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(m_btnMax, &QToolButton::clicked, this, &TfrmMainPM::toggleMaximized);
+    connect(m_btnClose, &QToolButton::clicked, this, &QWidget::close);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(2);
+    titleRow->addWidget(m_banner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_btnMin, 0, Qt::AlignTop);
+    titleRow->addWidget(m_btnMax, 0, Qt::AlignTop);
+    titleRow->addWidget(m_btnClose, 0, Qt::AlignTop);
+
+    m_pageButtons = new QButtonGroup(this);
+    m_pageButtons->setExclusive(true);
+    QToolButton *resEntry = addNavButton(QStringLiteral("拍品登记"), true);
+    QToolButton *registration = addNavButton(QStringLiteral("竞投登记"), true);
+    QToolButton *bidding = addNavButton(QStringLiteral("现场竞价"), true);
+    QToolButton *results = addNavButton(QStringLiteral("成交结果"), true);
+    for (QToolButton *b : {resEntry, registration, bidding, results})
+        m_pageButtons->addButton(b);
+    QToolButton *buyerSettle = addNavButton(QStringLiteral("买方结算"), false);
+    QToolButton *sellerSettle = addNavButton(QStringLiteral("卖方结算"), false);
+    buyerSettle->setEnabled(false);
+    sellerSettle->setEnabled(false);
+    QToolButton *basic = addNavButton(QStringLiteral("基本信息"), false);
+    QToolButton *system = addNavButton(QStringLiteral("系统管理"), false);
+    QToolButton *extras = addNavButton(QStringLiteral("其他功能"), false);
+    QToolButton *help = addNavButton(QStringLiteral("使用教程"), false);
+    QToolButton *update = addNavButton(QStringLiteral("在线升级"), false);
+    update->setEnabled(false);
+
+    connect(resEntry, &QToolButton::clicked, this, &TfrmMainPM::btnResEntryClick);
+    connect(registration, &QToolButton::clicked, this, &TfrmMainPM::btnRegisterClick);
+    connect(bidding, &QToolButton::clicked, this, &TfrmMainPM::btnBiddingClick);
+    connect(results, &QToolButton::clicked, this, &TfrmMainPM::btnResultsClick);
+    connect(basic, &QToolButton::clicked, this, [this, basic] { popUnder(m_menuBasic, basic); });
+    connect(system, &QToolButton::clicked, this, [this, system] { popUnder(m_menuSystem, system); });
+    connect(extras, &QToolButton::clicked, this, [this, extras] { popUnder(m_menuExtras, extras); });
+    connect(help, &QToolButton::clicked, this, [this, help] { popUnder(m_menuHelp, help); });
+
+    auto *navRow = new QHBoxLayout;
+    navRow->setSpacing(0);
+    for (QToolButton *b : {resEntry, registration, bidding, results, buyerSettle, sellerSettle, basic, system, extras})
+        navRow->addWidget(b);
+    navRow->addStretch(1);
+    navRow->addWidget(help);
+    navRow->addWidget(update);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    for (int i = 0; i < MainPages::kCount; ++i)
+        m_pages->addWidget(MainPages::makePlaceholder(i, m_pages));
+
+    // The announcement filter lives on page 0 already, so the settings
+    // loader has its check box to clear.
+    m_chkHisPub = new QCheckBox(QStringLiteral("含历史公告/批次"), m_pages->widget(MainPages::AuctionEntry));
+    m_chkHisPub->setObjectName(QStringLiteral("chkHisPub"));
+    m_chkHisPub->setChecked(true);
+    if (auto *pageLayout = qobject_cast<QVBoxLayout *>(m_pages->widget(MainPages::AuctionEntry)->layout())) {
+        auto *filterRow = new QHBoxLayout;
+        filterRow->setContentsMargins(8, 4, 8, 0);
+        filterRow->addWidget(m_chkHisPub);
+        filterRow->addStretch(1);
+        pageLayout->insertLayout(1, filterRow);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 6, 6, 8);
+    layout->setSpacing(6);
+    layout->addLayout(titleRow);
+    layout->addLayout(navRow);
+    layout->addWidget(m_pages, 1);
+    // The window keeps the size it is given, as on a small screen, and clips.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    // Eleven captions must share the 999-pixel design width whatever the
+    // skin's font: the window keeps the last word on their side padding.
+    setStyleSheet(QStringLiteral("QToolButton[nav=\"true\"] { padding-left: 7px; padding-right: 7px; }"));
+}
+
+void TfrmMainPM::buildMenus()
+{
+    m_menuBasic = new QMenu(this);
+    m_menuBasic->setObjectName(QStringLiteral("menuBasic"));
+    for (const QString &t : {QStringLiteral("号牌基本信息"), QStringLiteral("拍品提供方信息"), QStringLiteral("竞买人信息"),
+                             QStringLiteral("服务费/保险费/代扣税费(其他费)比例"), QStringLiteral("外汇比例设置"),
+                             QStringLiteral("分段动态竞价阶梯模板")})
+        addPending(m_menuBasic, t);
+    m_menuBasic->addSeparator();
+    addPending(m_menuBasic, QStringLiteral("打印文档模板管理"));
+    addPending(m_menuBasic, QStringLiteral("竞价显示模板"));
+    m_menuBasic->addSeparator();
+    addPending(m_menuBasic, QStringLiteral("拍品扩展指标设置"));
+    addPending(m_menuBasic, QStringLiteral("计算参数管理"));
+    m_menuBasic->addSeparator();
+    connect(m_menuBasic->addAction(QStringLiteral("基本Excel模板文件")), &QAction::triggered, this,
+            [this] { OpenWithShell(m_exePath + QStringLiteral("BasicExcel")); });
+
+    m_menuSystem = new QMenu(this);
+    m_menuSystem->setObjectName(QStringLiteral("menuSystem"));
+    connect(m_menuSystem->addAction(QStringLiteral("系统参数设置")), &QAction::triggered, this,
+            &TfrmMainPM::openParameters);
+    m_menuSystem->addSeparator();
+    connect(m_menuSystem->addAction(QStringLiteral("设置启动图片")), &QAction::triggered, this,
+            &TfrmMainPM::chooseStartPicture);
+    QMenu *skins = m_menuSystem->addMenu(QStringLiteral("界面风格"));
+    skins->setObjectName(QStringLiteral("menuSkins"));
+    for (int n = 1; n <= Skins::kCount; ++n)
+        connect(skins->addAction(Skins::name(n)), &QAction::triggered, this, [this, n] { chooseSkin(n); });
+    m_menuSystem->addSeparator();
+    // Backup, restore and rebuild come with their window; restore and rebuild
+    // will ask for the manager password first.
+    addPending(m_menuSystem, QStringLiteral("数据备份"));
+    addPending(m_menuSystem, QStringLiteral("数据还原"));
+    m_menuSystem->addSeparator();
+    addPending(m_menuSystem, QStringLiteral("系统重建"));
+    m_menuSystem->addSeparator();
+    connect(m_menuSystem->addAction(QStringLiteral("修改管理密码")), &QAction::triggered, this,
+            &TfrmMainPM::changeManagerPassword);
+
+    m_menuExtras = new QMenu(this);
+    m_menuExtras->setObjectName(QStringLiteral("menuExtras"));
+    addPending(m_menuExtras, QStringLiteral("广告循环播放"));
+    m_menuExtras->addSeparator();
+    addPending(m_menuExtras, QStringLiteral("拍卖成果表"));
+    addPending(m_menuExtras, QStringLiteral("成交分项统计"));
+    m_menuExtras->addSeparator();
+    addPending(m_menuExtras, QStringLiteral("邮件群发"));
+    addPending(m_menuExtras, QStringLiteral("短信群发"));
+    m_menuExtras->addSeparator();
+    addPending(m_menuExtras, QStringLiteral("BMP批量转换JPG"));
+
+    m_menuHelp = new QMenu(this);
+    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    // The feature overview ships as a web page rather than a word-processor file.
+    connect(m_menuHelp->addAction(QStringLiteral("系统功能介绍")), &QAction::triggered, this,
+            [this] { OpenWithShell(m_exePath + QStringLiteral("Help/Produce.htm")); });
+    m_menuHelp->addSeparator();
+    connect(m_menuHelp->addAction(QStringLiteral("使用说明")), &QAction::triggered, this,
+            [this] { OpenInBrowser(m_exePath + QStringLiteral("Help/Help.htm")); });
+    QMenu *demos = m_menuHelp->addMenu(QStringLiteral("动画教程"));
+    demos->setObjectName(QStringLiteral("menuDemos"));
+    connect(demos->addAction(QStringLiteral("从录入拍品—>报名—>交易—>成交管理完整视频演示")), &QAction::triggered,
+            this, [this] { OpenInBrowser(m_exePath + QStringLiteral("Help/PMLC.htm")); });
+    for (const WebDemo &d : kWebDemos) {
+        const QString path = QString::fromLatin1(d.path);
+        connect(demos->addAction(QString::fromUtf16(d.caption)), &QAction::triggered, this,
+                [path] { OpenInBrowser(MakerInfo::helpUrl(path)); });
+    }
+    m_menuHelp->addSeparator();
+    connect(m_menuHelp->addAction(QStringLiteral("关于本软件")), &QAction::triggered, this, &TfrmMainPM::showAbout);
+    m_menuHelp->addSeparator();
+    connect(m_menuHelp->addAction(QStringLiteral("提出意见")), &QAction::triggered, this,
+            [] { OpenWithShell(QStringLiteral("mailto:") + MakerInfo::supportMail()); });
+}
+
+QToolButton *TfrmMainPM::navButton(const QString &caption) const
+{
+    for (QToolButton *b : m_navButtons) {
+        if (b->text() == caption)
+            return b;
+    }
+    return nullptr;
+}
+
+QAction *TfrmMainPM::menuAction(const QString &text) const
+{
+    for (QMenu *top : {m_menuBasic, m_menuSystem, m_menuExtras, m_menuHelp}) {
+        QList<QMenu *> menus{top};
+        while (!menus.isEmpty()) {
+            QMenu *m = menus.takeFirst();
+            for (QAction *a : m->actions()) {
+                if (a->text() == text)
+                    return a;
+                if (a->menu())
+                    menus << a->menu();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TfrmMainPM::popUnder(QMenu *menu, QToolButton *button)
+{
+    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 1)));
+}
+
+void TfrmMainPM::showPage(int index, QToolButton *button)
+{
+    m_pages->setCurrentIndex(index);
+    if (button)
+        button->setChecked(true);
+}
+
+void TfrmMainPM::btnResEntryClick()
+{
+    showPage(MainPages::AuctionEntry, navButton(QStringLiteral("拍品登记")));
+}
+
+void TfrmMainPM::btnRegisterClick()
+{
+    showPage(MainPages::Registrations, navButton(QStringLiteral("竞投登记")));
+}
+
+void TfrmMainPM::btnBiddingClick()
+{
+    showPage(MainPages::BiddingDesk, navButton(QStringLiteral("现场竞价")));
+}
+
+void TfrmMainPM::btnResultsClick()
+{
+    showPage(MainPages::DealResults, navButton(QStringLiteral("成交结果")));
+}
+
+void TfrmMainPM::ReadyPara()
+{
+    if (TDM *dm = TDM::instance())
+        SysParamsStore::ReadyPara(*dm); // a failed load keeps the settings we have
+    const SysParams &p = Para();
+    m_canUseDec = p.canUseDec;
+    if (!p.showHisPubOnStart)
+        m_chkHisPub->setChecked(false);
+    const QString title = p.bannerText();
+    m_banner->setText(title);
+    QApplication::setApplicationDisplayName(title);
+    setWindowTitle(title);
+}
+
+QRect TfrmMainPM::toggledGeometry(const QRect &window, const QRect &screen)
+{
+    if (window.width() == screen.width()) {
+        return QRect(screen.x() + (screen.width() - kRestoredSize.width()) / 2,
+                     screen.y() + (screen.height() - kRestoredSize.height()) / 2, kRestoredSize.width(),
+                     kRestoredSize.height());
+    }
+    return QRect(screen.x(), screen.y(), screen.width(), screen.height() - 30);
+}
+
+void TfrmMainPM::toggleMaximized()
+{
+    setGeometry(toggledGeometry(geometry(), availableScreen()));
+}
+
+void TfrmMainPM::loadBackground()
+{
+    QImage img;
+    if (!img.load(Skins::currentBackgroundFile()))
+        img = QImage();
+    m_background = img;
+    update();
+}
+
+void TfrmMainPM::chooseSkin(int n)
+{
+    if (!Skins::applySkin(n)) {
+        MsgBox::error(this, QStringLiteral("复制文件发生错误！"));
+        return;
+    }
+    loadBackground();
+    MsgBox::information(this, QStringLiteral("部分色彩重新启动本软件后生效！"));
+}
+
+void TfrmMainPM::chooseStartPicture()
+{
+    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("选择启动时的LOG图片"),
+                                                     QStringLiteral("位图(*.BMP *.bmp)"));
+    if (file.isEmpty())
+        return;
+    // Failures stay silent: the start picture simply stays as it was.
+    Skins::replaceFile(file, AppPaths::imgDir() + QStringLiteral("Spash.BMP"));
+}
+
+void TfrmMainPM::openParameters()
+{
+    {
+        Tfrmpara dlg(DM(), this);
+        if (dlg.isReady())
+            dlg.exec();
+    }
+    // The settings are reloaded whether or not the dialog saved.
+    ReadyPara();
+}
+
+void TfrmMainPM::changeManagerPassword()
+{
+    TfrmChangePass dlg(DM(), this);
+    dlg.exec();
+}
+
+void TfrmMainPM::showAbout()
+{
+    TfrmAbout::showAbout(this);
+}
+
+void TfrmMainPM::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_background.isNull())
+        p.drawImage(rect(), m_background);
+}
+
+void TfrmMainPM::mousePressEvent(QMouseEvent *event)
+{
+    // Only the background (and the banner lying on it) drags the window; the
+    // pages pass their unused clicks up here too.
+    QWidget *hit = childAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || (hit && hit != m_banner)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (QWindow *w = windowHandle(); w && w->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+}
+
+void TfrmMainPM::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TfrmMainPM::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragging && event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
