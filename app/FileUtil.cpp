@@ -1,9 +1,18 @@
 #include "app/FileUtil.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 bool CopyFileStream(const QString &source, const QString &target, QString *error)
 {
+    const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
+    if (!sourceCanonical.isEmpty() && sourceCanonical == QFileInfo(target).canonicalFilePath()) {
+        if (error)
+            *error = QStringLiteral("源文件与目标文件相同");
+        return false;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
@@ -37,4 +46,29 @@ bool CopyFileStream(const QString &source, const QString &target, QString *error
         return false;
     }
     return true;
+}
+
+bool DeleteFilesInTree(const QString &folder, QString *error)
+{
+    const QFileInfo root(folder);
+    if (!root.isDir()) {
+        if (error)
+            *error = QStringLiteral("文件夹不存在：") + folder;
+        return false;
+    }
+    bool allDeleted = true;
+    // Without FollowSymlinks the walk never enters a linked folder, so files
+    // outside the tree are never touched.
+    QDirIterator it(root.absoluteFilePath(), QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.remove()) {
+            if (allDeleted && error)
+                *error = path + QStringLiteral(": ") + f.errorString();
+            allDeleted = false;
+        }
+    }
+    return allDeleted;
 }

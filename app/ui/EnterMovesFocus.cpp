@@ -1,10 +1,10 @@
 #include "app/ui/EnterMovesFocus.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -15,32 +15,37 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            auto *dialog = static_cast<QDialog *>(parent());
+            auto *dialog = static_cast<QWidget *>(parent());
             if (EnterMovesFocus(dialog->focusWidget(), static_cast<QKeyEvent *>(event)))
                 return true;
         }
         return QObject::eventFilter(watched, event);
     }
 };
+
+bool takesTabFocus(const QWidget *w, const QWidget *window)
+{
+    return w->window() == window && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+           && !w->focusProxy();
+}
 } // namespace
 
 bool EnterMovesFocus(QWidget *focused, QKeyEvent *event)
 {
     if (!focused || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
         return false;
-    // A focused button takes Enter as its click.
-    if (qobject_cast<QAbstractButton *>(focused))
+    // A push button that clicks on Enter keeps doing so: Enter on "保存" saves.
+    // Check boxes and the like ignore Enter, so for them it moves on (and
+    // never reaches the dialog's default button).
+    if (const auto *button = qobject_cast<QPushButton *>(focused);
+        button && (button->autoDefault() || button->isDefault()))
         return false;
     const bool multiLine = qobject_cast<QTextEdit *>(focused) || qobject_cast<QPlainTextEdit *>(focused);
     if (multiLine && !(event->modifiers() & Qt::ControlModifier))
         return false;
     QWidget *window = focused->window();
-    if (!window)
-        return false;
     QWidget *next = focused->nextInFocusChain();
-    while (next && next != focused
-           && !(next->isVisibleTo(window) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)
-                && !next->focusProxy()))
+    while (next && next != focused && !takesTabFocus(next, window))
         next = next->nextInFocusChain();
     if (next && next != focused)
         next->setFocus(Qt::TabFocusReason);
@@ -50,7 +55,9 @@ bool EnterMovesFocus(QWidget *focused, QKeyEvent *event)
 void installEnterMovesFocus(QDialog *dialog)
 {
     auto *filter = new EnterFilter(dialog);
-    // Children receive the key before the dialog: watch them through the app.
+    // The children present now see the key before they act on it; widgets
+    // added later are covered by the dialog's own filter when they pass the
+    // key on (line edits, spin boxes and combo boxes do).
     dialog->installEventFilter(filter);
     const auto children = dialog->findChildren<QWidget *>();
     for (QWidget *w : children)

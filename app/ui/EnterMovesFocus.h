@@ -5,8 +5,8 @@ class QKeyEvent;
 class QWidget;
 
 // The dialog keyboard rule: Enter moves to the next field, except inside a
-// multi-line editor (where Ctrl+Enter still moves). Returns true when the key
-// was consumed.
+// multi-line editor (where Ctrl+Enter still moves) and on a push button that
+// clicks on Enter. Returns true when the key was consumed.
 bool EnterMovesFocus(QWidget *focused, QKeyEvent *event);
 
 // Applies the rule to every key pressed inside the dialog.

@@ -1,0 +1,67 @@
+#include "app/ImageUtil.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr int kJpegQuality = 75;
+
+struct TjHandleDeleter
+{
+    void operator()(void *h) const { tjDestroy(h); }
+};
+struct TjBufferDeleter
+{
+    void operator()(unsigned char *p) const { tjFree(p); }
+};
+} // namespace
+
+bool BmpFileToJpeg(const QString &bmpFile, const QString &jpegFile, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QImageReader reader(bmpFile, "bmp");
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(reader.errorString());
+    image = image.convertToFormat(QImage::Format_RGB888);
+
+    std::unique_ptr<void, TjHandleDeleter> handle(tjInitCompress());
+    if (!handle)
+        return fail(QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));
+    unsigned char *raw = nullptr;
+    unsigned long size = 0;
+    // 4:2:0 chroma subsampling is the IJG library's default for colour.
+    const int rc = tjCompress2(handle.get(), image.constBits(), image.width(), int(image.bytesPerLine()),
+                               image.height(), TJPF_RGB, &raw, &size, TJSAMP_420, kJpegQuality, 0);
+    std::unique_ptr<unsigned char, TjBufferDeleter> jpeg(raw);
+    if (rc != 0)
+        return fail(QString::fromLocal8Bit(tjGetErrorStr2(handle.get())));
+
+    // Written aside and renamed, so a failed write never leaves half a picture.
+    QSaveFile out(jpegFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    out.write(reinterpret_cast<const char *>(jpeg.get()), qint64(size));
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+QRect NormalizeRect(const QRect &rect)
+{
+    const int left = std::min(rect.left(), rect.right());
+    const int right = std::max(rect.left(), rect.right());
+    const int top = std::min(rect.top(), rect.bottom());
+    const int bottom = std::max(rect.top(), rect.bottom());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
