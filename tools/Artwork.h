@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,14 @@ QImage mainBackground(int n);
 // The program icon, 256 × 256 with transparency.
 QImage icon();
 
-// Writes MainBack1.BMP … MainBack4.BMP and quillon.png into imgDir.
+// The small pictures the skins name as "skin:<file>": the check mark
+// (SkinCheck.png) and, in the arrow colour of skin n, the arrows of drop-down
+// lists, spin boxes, sort headers and sub-menus (SkinArrowDown<n>.png,
+// SkinArrowUp<n>.png, SkinArrowRight<n>.png).
+QList<QPair<QString, QImage>> skinGlyphs();
+
+// Writes MainBack1.BMP … MainBack4.BMP, quillon.png and the skin glyphs
+// into imgDir.
 void writeAll(const QString &imgDir, QStringList &problems);
 
 } // namespace Artwork
