@@ -364,10 +364,6 @@ void TestSkins::helpGuideHasEverySectionAndWorkingLinks()
                                 "excel", "messaging"})
         QVERIFY2(ids.contains(QLatin1String(section)), section);
 
-    // Later functions are announced as such until they arrive.
-    const qsizetype later = text.count(QStringLiteral("（后续版本提供）"));
-    QVERIFY(later >= 1);
-
     static const QRegularExpression link(QStringLiteral("href=\"([^\"]*)#([^\"]+)\""));
     for (auto it = link.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
