@@ -93,24 +93,7 @@ bool ReadyPara(TDM &dm)
     ParaRow row;
     if (!readRow(dm, row) || row.id < 0)
         return false;
-    SysParams &p = Para();
-    p.entName = row.entName;
-    p.entAddress = row.entAddress;
-    p.orderCity = row.orderCity;
-    p.orderCitySmp = row.orderCitySmp;
-    p.bankName = row.bankName;
-    p.bankNo = row.bankNo;
-    p.canUseDec = row.canUseDec;
-    p.jjHPNoReg = row.jjHPNoReg;
-    p.clientVerExd = row.clientVerExd;
-    p.checkZCRInfo = row.checkZCRInfo;
-    p.serverCustStyle = row.serverCustStyle;
-    p.useCJZS = row.useCJZS;
-    p.hintAutoBakOnClose = row.hintAutoBakOnClose;
-    p.showHisPubOnStart = row.showHisPubOnStart;
-    p.hpSelectGridColor = row.hpSelectGridColor;
-    p.defaultTLCust = row.defaultTLCust;
-    p.managerPass = row.managerPass;
+    static_cast<ParaRow &>(Para()) = row;
     return true;
 }
 

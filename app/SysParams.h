@@ -27,27 +27,11 @@ struct ParaRow
     QString managerPass; // stored form (hash)
 };
 
-// Process-wide settings, loaded at start and after the parameters dialog.
-struct SysParams
+// Process-wide settings, loaded at start and after the parameters dialog:
+// the row as last read. managerPass is the stored form; compare it with
+// checkManagerPassword().
+struct SysParams : ParaRow
 {
-    QString entName;
-    QString entAddress;
-    QString orderCity;
-    QString orderCitySmp;
-    QString bankName;
-    QString bankNo;
-    bool canUseDec = false;
-    bool jjHPNoReg = false;
-    QString clientVerExd;
-    bool checkZCRInfo = false;
-    int serverCustStyle = 0;
-    bool useCJZS = false;
-    bool hintAutoBakOnClose = false;
-    bool showHisPubOnStart = true;
-    int hpSelectGridColor = 5951908;
-    double defaultTLCust = 0;
-    QString managerPass; // stored form; compare with checkManagerPassword()
-
     // The banner and application title: enterprise name + "拍卖管理系统".
     QString bannerText() const { return entName + QStringLiteral("拍卖管理系统"); }
 };

@@ -50,30 +50,14 @@ bool TDM::open(const DbConfig &config, QString *error)
             return fail(QStringLiteral("database file not readable: %1").arg(config.sqliteFile));
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(config.driverName(), connectionName());
-    if (config.isPostgres()) {
-        db.setHostName(config.host);
-        db.setPort(config.port);
-        db.setDatabaseName(config.databaseName);
-        db.setUserName(config.userName);
-        if (!config.password.isEmpty())
-            db.setPassword(config.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    } else {
-        db.setDatabaseName(config.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
+    QSqlDatabase db = config.addConnection(connectionName());
     if (!db.open())
         return fail(db.lastError().text());
-
-    QSqlQuery q(db);
-    if (config.isPostgres()) {
-        if (!config.schema.isEmpty()) {
-            const QString schema = db.driver()->escapeIdentifier(config.schema, QSqlDriver::TableName);
-            if (!q.exec(QStringLiteral("SET search_path TO %1").arg(schema)))
-                return fail(q.lastError().text());
-        }
-    } else {
+    QString schemaError;
+    if (!config.selectSchema(db, &schemaError))
+        return fail(schemaError);
+    if (!config.isPostgres()) {
+        QSqlQuery q(db);
         // Every committed bid must survive a power cut at the desk.
         q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     }

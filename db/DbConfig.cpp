@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 QString DbConfig::driverName() const
 {
@@ -13,6 +16,37 @@ QString DbConfig::describe() const
     if (isPostgres())
         return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(userName, host).arg(port).arg(databaseName);
     return QStringLiteral("SQLite %1").arg(sqliteFile);
+}
+
+QSqlDatabase DbConfig::addConnection(const QString &name) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverName(), name);
+    if (isPostgres()) {
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(databaseName);
+        db.setUserName(userName);
+        if (!password.isEmpty())
+            db.setPassword(password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        db.setDatabaseName(sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    return db;
+}
+
+bool DbConfig::selectSchema(QSqlDatabase &db, QString *error) const
+{
+    if (!isPostgres() || schema.isEmpty())
+        return true;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET search_path TO %1").arg(db.driver()->escapeIdentifier(schema, QSqlDriver::TableName)))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QString DbConfig::settingsFileName()

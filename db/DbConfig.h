@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 // Where the one database connection goes. Without a connection settings file
@@ -24,6 +25,11 @@ struct DbConfig
     QString driverName() const;
     // Human-readable target without any secret, for messages.
     QString describe() const;
+
+    // Adds a connection of this name set up for this target (not yet open).
+    QSqlDatabase addConnection(const QString &name) const;
+    // On an open PostgreSQL connection: makes the configured schema current.
+    bool selectSchema(QSqlDatabase &db, QString *error) const;
 
     // The configuration of an installation folder (path ends with '/').
     static DbConfig forInstallation(const QString &exePath);

@@ -251,30 +251,17 @@ bool create(QSqlDatabase &db, QString *error)
 }
 
 namespace {
-// Opens db per config and creates the schema unless it is already there.
+// Opens db and creates the schema unless it is already there.
 bool ensureOn(QSqlDatabase &db, const DbConfig &config, bool *created, QString *error)
 {
-    if (config.isPostgres()) {
-        db.setHostName(config.host);
-        db.setPort(config.port);
-        db.setDatabaseName(config.databaseName);
-        db.setUserName(config.userName);
-        if (!config.password.isEmpty())
-            db.setPassword(config.password);
-    } else {
-        db.setDatabaseName(config.sqliteFile);
-    }
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
+    if (!config.selectSchema(db, error))
+        return false;
     if (config.isPostgres()) {
-        if (!config.schema.isEmpty()) {
-            const QString schema = db.driver()->escapeIdentifier(config.schema, QSqlDriver::TableName);
-            if (!run(db, QStringLiteral("SET search_path TO %1").arg(schema), {}, error))
-                return false;
-        }
         QSqlQuery probe(db);
         if (probe.exec(QStringLiteral("SELECT count(*) FROM TPara")))
             return true; // already ours
@@ -296,7 +283,7 @@ bool ensureDatabase(const DbConfig &config, bool *created, QString *error)
     const QString conn = QStringLiteral("schema_ensure");
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(config.driverName(), conn);
+        QSqlDatabase db = config.addConnection(conn);
         ok = ensureOn(db, config, created, error);
         db.close();
     }
