@@ -76,6 +76,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_swatch->setAutoFillBackground(true);
     auto *btnColor = new QPushButton(QStringLiteral("设置号牌网格背景色"), this);
     btnColor->setObjectName(QStringLiteral("btnColor"));
+    btnColor->setAutoDefault(false);
     connect(btnColor, &QPushButton::clicked, this, &Tfrmpara::chooseColor);
 
     m_preview = new QLabel(this);
@@ -84,6 +85,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_preview->setAlignment(Qt::AlignCenter);
     auto *btnBack = new QPushButton(QStringLiteral("重新选择背景图片"), this);
     btnBack->setObjectName(QStringLiteral("btnBack"));
+    btnBack->setAutoDefault(false);
     connect(btnBack, &QPushButton::clicked, this, &Tfrmpara::chooseBackground);
 
     auto *ent = new QGroupBox(QStringLiteral("主办单位信息"), this);
