@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/GridColumn.h"
+#include "app/RecordTableModel.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QTableView;
+class TDM;
+class GridFooter;
+
+// The list grid every list window uses: columns bound to fields with
+// captions and formats, code columns shown by their captions, hidden columns,
+// a footer row, whole-row selection, title-click sorting in memory with the
+// shared direction flag, and activation by double click or Enter.
+class ListGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ListGrid(QWidget *parent = nullptr);
+
+    void setColumns(const QList<GridColumn> &columns);
+    RecordTableModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+
+    // Runs the query; keeps the current record (by ID) current when it is
+    // still there. On failure the rows stay and false is returned.
+    bool load(TDM &dm, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    void clear();
+
+    bool isEmpty() const;
+    int rowCount() const;
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // Makes the row with this ID current; false when it is not shown.
+    bool selectId(int id);
+    // Field of the current row (invalid when the grid is empty).
+    QVariant currentValue(const QString &field) const;
+    // ID of the current row, -1 when the grid is empty.
+    int currentId() const;
+    void removeCurrentRow();
+
+    // Off for grids that sort on their own terms (the shared flag is not flipped).
+    void setSortable(bool on) { m_sortable = on; }
+    void setFooterVisible(bool on);
+    QString footerText(int column) const { return m_model->footerText(column); }
+
+signals:
+    // Double click or Enter on a row.
+    void activated(int row);
+    void currentRowChanged(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyColumnLayout();
+    void sortByTitle(int column);
+
+    RecordTableModel *m_model;
+    QTableView *m_view;
+    GridFooter *m_footer;
+    bool m_sortable = true;
+};
