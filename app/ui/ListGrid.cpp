@@ -42,7 +42,8 @@ protected:
         p.drawLine(0, 0, width(), 0);
         p.setPen(palette().color(QPalette::Text));
         QHeaderView *header = m_view->horizontalHeader();
-        const int offset = m_view->viewport()->mapTo(this, QPoint(0, 0)).x();
+        // The footer and the view are siblings: line up through their parent.
+        const int offset = m_view->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
         for (int col = 0; col < m_model->columnCount(); ++col) {
             if (header->isSectionHidden(col))
                 continue;
@@ -51,11 +52,9 @@ protected:
                 continue;
             const int x = header->sectionViewportPosition(col) + offset;
             const QRect cell(x + 3, 0, header->sectionSize(col) - 6, height());
-            const QVariant align = m_model->data(m_model->index(0, col), Qt::TextAlignmentRole);
             Qt::Alignment a = m_model->columns().at(col).align;
             if (!a)
                 a = Qt::AlignLeft;
-            Q_UNUSED(align);
             p.drawText(cell, int((a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), text);
         }
     }
