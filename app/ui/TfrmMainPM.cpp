@@ -1,5 +1,9 @@
 #include "app/ui/TfrmMainPM.h"
 
+#include "catalogue/ui/PubListPanel.h"
+#include "catalogue/ui/TfrmProviderList.h"
+#include "registration/ui/TfrmCLientList.h"
+
 #include "app/AppPaths.h"
 #include "app/MakerInfo.h"
 #include "app/SysParams.h"
@@ -18,11 +22,13 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -189,18 +195,7 @@ void TfrmMainPM::buildLayout()
     for (int i = 0; i < MainPages::kCount; ++i)
         m_pages->addWidget(MainPages::makePlaceholder(i, m_pages));
 
-    // The announcement filter lives on page 0 already, so the settings
-    // loader has its check box to clear.
-    m_chkHisPub = new QCheckBox(QStringLiteral("含历史公告/批次"), m_pages->widget(MainPages::AuctionEntry));
-    m_chkHisPub->setObjectName(QStringLiteral("chkHisPub"));
-    m_chkHisPub->setChecked(true);
-    if (auto *pageLayout = qobject_cast<QVBoxLayout *>(m_pages->widget(MainPages::AuctionEntry)->layout())) {
-        auto *filterRow = new QHBoxLayout;
-        filterRow->setContentsMargins(8, 4, 8, 0);
-        filterRow->addWidget(m_chkHisPub);
-        filterRow->addStretch(1);
-        pageLayout->insertLayout(1, filterRow);
-    }
+    buildAuctionEntryPage();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 6, 8);
@@ -220,8 +215,16 @@ void TfrmMainPM::buildMenus()
 {
     m_menuBasic = new QMenu(this);
     m_menuBasic->setObjectName(QStringLiteral("menuBasic"));
-    for (const QString &t : {QStringLiteral("号牌基本信息"), QStringLiteral("拍品提供方信息"), QStringLiteral("竞买人信息"),
-                             QStringLiteral("服务费/保险费/代扣税费(其他费)比例"), QStringLiteral("外汇比例设置"),
+    addPending(m_menuBasic, QStringLiteral("号牌基本信息"));
+    connect(m_menuBasic->addAction(QStringLiteral("拍品提供方信息")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowProviderList(this, *dm);
+    });
+    connect(m_menuBasic->addAction(QStringLiteral("竞买人信息")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowBidderList(this, *dm);
+    });
+    for (const QString &t : {QStringLiteral("服务费/保险费/代扣税费(其他费)比例"), QStringLiteral("外汇比例设置"),
                              QStringLiteral("分段动态竞价阶梯模板")})
         addPending(m_menuBasic, t);
     m_menuBasic->addSeparator();
@@ -333,6 +336,49 @@ void TfrmMainPM::showPage(int index, QToolButton *button)
 void TfrmMainPM::btnResEntryClick()
 {
     showPage(MainPages::AuctionEntry, navButton(QStringLiteral("拍品登记")));
+    if (m_pubPanel && !m_pubPanel->isLoaded())
+        m_pubPanel->ReadyPubList();
+}
+
+void TfrmMainPM::buildAuctionEntryPage()
+{
+    QWidget *page = m_pages->widget(MainPages::AuctionEntry);
+    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
+    // The page keeps its title bar; the announcements and their lots take the rest.
+    while (pageLayout->count() > 1) {
+        QLayoutItem *item = pageLayout->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    TDM *dm = TDM::instance();
+    if (!dm)
+        return;
+    m_pubPanel = new PubListPanel(*dm, page);
+    m_pubPanel->setMinimumWidth(250);
+    m_lotGroup = new QGroupBox(QStringLiteral("拍品信息"), page);
+    m_lotGroup->setObjectName(QStringLiteral("grpLots"));
+    auto *lotLayout = new QVBoxLayout(m_lotGroup);
+    auto *note = new QLabel(QStringLiteral("拍品列表将在后续版本中提供。"), m_lotGroup);
+    note->setAlignment(Qt::AlignCenter);
+    lotLayout->addWidget(note);
+
+    auto *split = new QSplitter(Qt::Horizontal, page);
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_pubPanel);
+    split->addWidget(m_lotGroup);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({280, 700});
+    pageLayout->addWidget(split, 1);
+
+    connect(m_pubPanel, &PubListPanel::currentPubChanged, this, [this](int id, const QString &code) {
+        m_lotGroup->setTitle(id < 0 ? QStringLiteral("拍品信息") : QStringLiteral("公告<%1>的拍品信息").arg(code));
+    });
+}
+
+QCheckBox *TfrmMainPM::hisPubCheck() const
+{
+    return m_pubPanel ? m_pubPanel->historyCheck() : nullptr;
 }
 
 void TfrmMainPM::btnRegisterClick()
@@ -356,8 +402,8 @@ void TfrmMainPM::ReadyPara()
         SysParamsStore::ReadyPara(*dm); // a failed load keeps the settings we have
     const SysParams &p = Para();
     m_canUseDec = p.canUseDec;
-    if (!p.showHisPubOnStart)
-        m_chkHisPub->setChecked(false);
+    if (!p.showHisPubOnStart && m_pubPanel)
+        m_pubPanel->setShowHistory(false);
     const QString title = p.bannerText();
     m_banner->setText(title);
     QApplication::setApplicationDisplayName(title);

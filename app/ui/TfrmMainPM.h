@@ -11,7 +11,9 @@
 
 class QAction;
 class QButtonGroup;
+class PubListPanel;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -41,7 +43,9 @@ public:
 
     QLabel *banner() const { return m_banner; }
     QStackedWidget *pages() const { return m_pages; }
-    QCheckBox *hisPubCheck() const { return m_chkHisPub; }
+    // "含历史公告/批次" of the announcement list.
+    QCheckBox *hisPubCheck() const;
+    PubListPanel *pubPanel() const { return m_pubPanel; }
     // Whether the desk's "减价" button may be used (the desk itself comes later).
     bool canUseDec() const { return m_canUseDec; }
     const QImage &background() const { return m_background; }
@@ -86,6 +90,7 @@ private:
     void buildMenus();
     void popUnder(QMenu *menu, QToolButton *button);
     void showPage(int index, QToolButton *button);
+    void buildAuctionEntryPage();
     void loadBackground();
 
     QString m_exePath;
@@ -99,7 +104,8 @@ private:
     QList<QToolButton *> m_navButtons;
     QButtonGroup *m_pageButtons = nullptr;
     QStackedWidget *m_pages = nullptr;
-    QCheckBox *m_chkHisPub = nullptr; // "含历史公告/批次" of the announcement list
+    PubListPanel *m_pubPanel = nullptr; // announcements of page 0
+    QGroupBox *m_lotGroup = nullptr;    // "公告<…>的拍品信息"
     QMenu *m_menuBasic = nullptr;
     QMenu *m_menuSystem = nullptr;
     QMenu *m_menuExtras = nullptr;

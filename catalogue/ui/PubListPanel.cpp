@@ -17,6 +17,8 @@ PubListPanel::PubListPanel(TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("grpPub"));
     m_history->setObjectName(QStringLiteral("chkHisPub"));
+    // Checked until the settings say past announcements are not wanted at start.
+    m_history->setChecked(true);
     m_grid->setObjectName(QStringLiteral("gridPub"));
     m_grid->setColumns({GridColumn::hiddenField(QStringLiteral("ID")),
                         GridColumn::text(QStringLiteral("PubCode"), QStringLiteral("公告编号"), 100),

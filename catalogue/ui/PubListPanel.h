@@ -26,6 +26,7 @@ public:
     int currentPubId() const;
     QString currentPubCode() const;
     ListGrid *grid() const { return m_grid; }
+    QCheckBox *historyCheck() const { return m_history; }
 
 public slots:
     // (Re)reads the list, keeping the current announcement when it is still

@@ -421,6 +421,8 @@ void TestAnnouncementsGui::panelListsAndTheHistoryBoxFilters()
     QCOMPARE(panel.title(), QStringLiteral("拍卖批次/公告"));
     auto *history = child<QCheckBox>(&panel, "chkHisPub");
     QCOMPARE(history->text(), QStringLiteral("含历史公告/批次"));
+    QVERIFY(history->isChecked()); // until the settings say otherwise
+    panel.setShowHistory(false);
     QVERIFY(!panel.isLoaded());
     QSignalSpy spy(&panel, &PubListPanel::currentPubChanged);
     QVERIFY(panel.ReadyPubList());
