@@ -110,8 +110,8 @@ void ListGrid::applyColumnLayout()
     header->setSortIndicatorShown(false);
     for (int i = 0; i < cols.size(); ++i) {
         m_view->setColumnHidden(i, cols.at(i).hidden);
-        if (cols.at(i).width > 0)
-            header->resizeSection(i, cols.at(i).width);
+        // A caption is never cut: a column is at least as wide as its title.
+        header->resizeSection(i, qMax(cols.at(i).width, header->sectionSizeHint(i)));
     }
     m_footer->setVisible(m_footer->hasContent());
 }
