@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "app/ManagerPassword.h"
+#include "db/Regions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +239,8 @@ bool create(QSqlDatabase &db, QString *error)
     }
     if (ok)
         ok = run(db, QStringLiteral("INSERT INTO TWHBL (USD, HKD, EUR) VALUES (?, ?, ?)"), {100.0, 100.0, 100.0}, error);
+    if (ok)
+        ok = Regions::seed(db, error);
     if (!ok) {
         db.rollback();
         return false;

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QVariant>
 
 namespace {
 class EnterFilter : public QObject
@@ -23,6 +24,8 @@ public:
     }
 };
 
+const char *const kKeepsEnter = "quillonKeepsEnter";
+
 bool takesTabFocus(const QWidget *w, const QWidget *window)
 {
     return w->window() == window && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
@@ -33,6 +36,8 @@ bool takesTabFocus(const QWidget *w, const QWidget *window)
 bool EnterMovesFocus(QWidget *focused, QKeyEvent *event)
 {
     if (!focused || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return false;
+    if (focused->property(kKeepsEnter).toBool())
         return false;
     // A push button that clicks on Enter keeps doing so: Enter on "保存" saves.
     // Check boxes and the like ignore Enter, so for them it moves on (and
@@ -62,4 +67,9 @@ void installEnterMovesFocus(QDialog *dialog)
     const auto children = dialog->findChildren<QWidget *>();
     for (QWidget *w : children)
         w->installEventFilter(filter);
+}
+
+void keepEnterFor(QWidget *widget)
+{
+    widget->setProperty(kKeepsEnter, true);
 }

@@ -11,3 +11,7 @@ bool EnterMovesFocus(QWidget *focused, QKeyEvent *event);
 
 // Applies the rule to every key pressed inside the dialog.
 void installEnterMovesFocus(QDialog *dialog);
+
+// Exempts a widget that acts on Enter itself, such as the grid of a picker
+// where Enter chooses the row: the key then reaches the widget.
+void keepEnterFor(QWidget *widget);

@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QQueue>
+
+#include <optional>
 
 namespace MsgBox {
 namespace {
@@ -11,6 +14,8 @@ struct State
 {
     bool scripted = false;
     QQueue<bool> answers;
+    QQueue<std::optional<QString>> texts; // nullopt: Cancel
+    QString lastInitial;
     QList<Shown> shown;
 };
 State &state()
@@ -70,6 +75,29 @@ bool question(QWidget *parent, const QString &text)
            == QMessageBox::Yes;
 }
 
+QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool *ok)
+{
+    State &s = state();
+    if (s.scripted) {
+        s.shown.append({QMessageBox::Question, label});
+        s.lastInitial = initial;
+        const std::optional<QString> answer = s.texts.isEmpty() ? std::nullopt : s.texts.dequeue();
+        if (ok)
+            *ok = answer.has_value();
+        return answer.value_or(QString());
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title.isEmpty() ? MsgBox::title() : title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
+}
+
 void setScripted(bool on)
 {
     state().scripted = on;
@@ -83,6 +111,21 @@ bool isScripted()
 void queueAnswer(bool yes)
 {
     state().answers.enqueue(yes);
+}
+
+void queueText(const QString &text)
+{
+    state().texts.enqueue(text);
+}
+
+void queueTextCancel()
+{
+    state().texts.enqueue(std::nullopt);
+}
+
+QString lastTextInitial()
+{
+    return state().lastInitial;
 }
 
 QList<Shown> shown()
@@ -102,6 +145,8 @@ void clearShown()
 {
     state().shown.clear();
     state().answers.clear();
+    state().texts.clear();
+    state().lastInitial.clear();
 }
 
 } // namespace MsgBox

@@ -16,6 +16,12 @@ void warning(QWidget *parent, const QString &text);
 void error(QWidget *parent, const QString &text);
 // A warning box with Yes and No; true for Yes.
 bool question(QWidget *parent, const QString &text);
+// An input box with OK and Cancel: the text entered, and in *ok whether OK
+// was pressed. In script mode the label is recorded like a message text, the
+// prefilled text is kept for lastTextInitial() and the next queued text is
+// the answer (cancelled when none is queued).
+QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial = QString(),
+                bool *ok = nullptr);
 
 struct Shown
 {
@@ -26,6 +32,9 @@ struct Shown
 void setScripted(bool on);
 bool isScripted();
 void queueAnswer(bool yes);
+void queueText(const QString &text);
+void queueTextCancel();
+QString lastTextInitial();
 QList<Shown> shown();
 QStringList shownTexts();
 void clearShown();
