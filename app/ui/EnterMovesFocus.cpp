@@ -26,6 +26,26 @@ public:
 
 const char *const kKeepsEnter = "quillonKeepsEnter";
 
+class EnterAction : public QObject
+{
+public:
+    EnterAction(QWidget *widget, std::function<void()> action) : QObject(widget), m_action(std::move(action)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 bool takesTabFocus(const QWidget *w, const QWidget *window)
 {
     return w->window() == window && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
@@ -69,7 +89,13 @@ void installEnterMovesFocus(QDialog *dialog)
         w->installEventFilter(filter);
 }
 
-void keepEnterFor(QWidget *widget)
+void keepEnterFor(QWidget *widget, bool keep)
 {
-    widget->setProperty(kKeepsEnter, true);
+    widget->setProperty(kKeepsEnter, keep);
+}
+
+void onEnter(QWidget *widget, std::function<void()> action)
+{
+    keepEnterFor(widget);
+    widget->installEventFilter(new EnterAction(widget, std::move(action)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QDialog;
 class QKeyEvent;
 class QWidget;
@@ -14,4 +16,8 @@ void installEnterMovesFocus(QDialog *dialog);
 
 // Exempts a widget that acts on Enter itself, such as the grid of a picker
 // where Enter chooses the row: the key then reaches the widget.
-void keepEnterFor(QWidget *widget);
+void keepEnterFor(QWidget *widget, bool keep = true);
+
+// Gives Enter in this widget an action of its own (a filter box runs its
+// query) instead of moving on; the key goes no further.
+void onEnter(QWidget *widget, std::function<void()> action);

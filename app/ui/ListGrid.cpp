@@ -1,5 +1,7 @@
 #include "app/ui/ListGrid.h"
 
+#include "app/ui/EnterMovesFocus.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -80,6 +82,7 @@ ListGrid::ListGrid(QWidget *parent)
     m_view->horizontalHeader()->setSectionsClickable(true);
     m_view->horizontalHeader()->setSortIndicatorShown(false);
     m_view->installEventFilter(this);
+    keepEnterFor(m_view);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -219,12 +222,19 @@ void ListGrid::sortByTitle(int column)
         setCurrentRow(0);
 }
 
+void ListGrid::setEnterActivates(bool on)
+{
+    m_enterActivates = on;
+    keepEnterFor(m_view, on);
+}
+
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress) {
+    if (m_enterActivates && watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !isEmpty()) {
-            emit activated(currentRow());
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!isEmpty())
+                emit activated(currentRow());
             return true;
         }
     }

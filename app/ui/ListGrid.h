@@ -43,6 +43,10 @@ public:
 
     // Off for grids that sort on their own terms (the shared flag is not flipped).
     void setSortable(bool on) { m_sortable = on; }
+    // On (the default), Enter on the grid activates the current row, also in
+    // a dialog, and does nothing on an empty grid; off, Enter is left to the
+    // dialog, which moves on to the next field.
+    void setEnterActivates(bool on);
     void setFooterVisible(bool on);
     QString footerText(int column) const { return m_model->footerText(column); }
 
@@ -62,4 +66,5 @@ private:
     QTableView *m_view;
     GridFooter *m_footer;
     bool m_sortable = true;
+    bool m_enterActivates = true;
 };

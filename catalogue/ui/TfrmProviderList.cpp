@@ -85,30 +85,8 @@ TfrmProviderList::TfrmProviderList(TDM &dm, bool picking, QWidget *parent)
     connect(m_grid, &ListGrid::activated, this, &TfrmProviderList::rowActivated);
 
     installEnterMovesFocus(this);
-    // Enter in the filter box runs the query and Enter in the grid opens or
-    // picks the row; these filters come after the dialog's own Enter rule and
-    // so see the key first.
-    m_filter->installEventFilter(this);
-    m_grid->view()->installEventFilter(this);
-}
-
-bool TfrmProviderList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == m_filter) {
-                ReadyData();
-                return true;
-            }
-            if (watched == m_grid->view()) {
-                if (!m_grid->isEmpty())
-                    rowActivated();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    // Enter in the filter box runs the query; in the grid it opens or picks the row.
+    onEnter(m_filter, [this] { ReadyData(); });
 }
 
 bool TfrmProviderList::ReadyData()

@@ -40,8 +40,6 @@ public slots:
     void deleteProvider();
     void selectCurrent();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rowActivated();

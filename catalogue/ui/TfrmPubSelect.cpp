@@ -40,9 +40,6 @@ TfrmPubSelect::TfrmPubSelect(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     layout->addLayout(buttons);
 
     installEnterMovesFocus(this);
-    // Enter in the list chooses the row: the grid must see the key before the
-    // dialog's move-to-the-next-field rule does.
-    m_grid->view()->installEventFilter(m_grid);
     m_grid->view()->setFocus();
 }
 

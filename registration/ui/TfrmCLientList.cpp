@@ -25,14 +25,6 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
     b->setAutoDefault(false);
     return b;
 }
-
-bool isEnter(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 TfrmCLientList::TfrmCLientList(TDM &dm, Mode mode, QWidget *parent) : QDialog(parent), m_dm(dm), m_mode(mode)
@@ -102,30 +94,12 @@ TfrmCLientList::TfrmCLientList(TDM &dm, Mode mode, QWidget *parent) : QDialog(pa
     connect(m_grid, &ListGrid::activated, this, &TfrmCLientList::activateRow);
 
     installEnterMovesFocus(this);
-    // Enter in the filter runs the query and Enter in the grid opens the row;
-    // these filters are installed last, so they see the key first.
-    m_filterText->installEventFilter(this);
-    m_grid->view()->installEventFilter(this);
+    // Enter in the filter runs the query; in the grid it opens or picks the row.
+    onEnter(m_filterText, [this] { query(); });
 
     if (!query())
         return;
     m_ready = true;
-}
-
-bool TfrmCLientList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (isEnter(event)) {
-        if (watched == m_filterText) {
-            query();
-            return true;
-        }
-        if (watched == m_grid->view()) {
-            if (!m_grid->isEmpty())
-                activateRow();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TfrmCLientList::query()

@@ -37,8 +37,6 @@ public slots:
     void deleteBidder();
     void choose();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void activateRow();

@@ -71,9 +71,9 @@ TfrmCustAreaSelect::TfrmCustAreaSelect(TDM &dm, QWidget *parent)
 
     connect(m_provinces, &ListGrid::currentRowChanged, this, [this] { ReadyCities(); });
     connect(m_cities, &ListGrid::activated, this, &TfrmCustAreaSelect::confirm);
-    installEnterMovesFocus(this);
     // Enter on a city chooses it; on a province it moves on to the cities.
-    keepEnterFor(m_cities->view());
+    m_provinces->setEnterActivates(false);
+    installEnterMovesFocus(this);
 }
 
 bool TfrmCustAreaSelect::ReadyData()
