@@ -1,9 +1,11 @@
 #include "app/ui/ListGrid.h"
 
 #include "app/ui/EnterMovesFocus.h"
+#include "app/ui/PubUi.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
@@ -66,10 +68,30 @@ private:
     RecordTableModel *m_model;
 };
 
+namespace {
+ListGrid::PrintHook &printHook()
+{
+    static ListGrid::PrintHook hook;
+    return hook;
+}
+} // namespace
+
+void ListGrid::setPrintHook(PrintHook hook)
+{
+    printHook() = std::move(hook);
+}
+
 ListGrid::ListGrid(QWidget *parent)
     : QWidget(parent), m_model(new RecordTableModel(this)), m_view(new QTableView(this)),
-      m_footer(new GridFooter(m_view, m_model, this))
+      m_footer(new GridFooter(m_view, m_model, this)), m_menu(new QMenu(this))
 {
+    connect(m_menu->addAction(QStringLiteral("发送Excel")), &QAction::triggered, this, &ListGrid::sendToExcel);
+    m_printAction = m_menu->addAction(QStringLiteral("打印"));
+    connect(m_printAction, &QAction::triggered, this, &ListGrid::print);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_printAction->setEnabled(bool(printHook())); });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_menu->popup(m_view->viewport()->mapToGlobal(pos)); });
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -220,6 +242,26 @@ void ListGrid::sortByTitle(int column)
     header->setSortIndicator(column, order);
     if (keep < 0 || !selectId(keep))
         setCurrentRow(0);
+}
+
+QString ListGrid::exportTitle() const
+{
+    return m_exportTitle.isEmpty() ? window()->windowTitle() : m_exportTitle;
+}
+
+bool ListGrid::sendToExcel()
+{
+    // The grid stays still while the workbook is written.
+    m_view->setEnabled(false);
+    const bool ok = DataGridToExcel(exportTitle(), m_view);
+    m_view->setEnabled(true);
+    return ok;
+}
+
+void ListGrid::print()
+{
+    if (printHook())
+        printHook()(exportTitle(), m_view);
 }
 
 void ListGrid::setEnterActivates(bool on)

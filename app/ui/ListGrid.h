@@ -6,6 +6,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
+class QMenu;
 class QTableView;
 class TDM;
 class GridFooter;
@@ -50,6 +54,22 @@ public:
     void setFooterVisible(bool on);
     QString footerText(int column) const { return m_model->footerText(column); }
 
+    // Title of the workbook "发送Excel" writes and of the printed table; the
+    // window's title when empty.
+    void setExportTitle(const QString &title) { m_exportTitle = title; }
+    QString exportTitle() const;
+    // The grid's context menu: "发送Excel" and "打印". Windows may add their
+    // own entries to it.
+    QMenu *contextMenu() const { return m_menu; }
+    // Prints the grid as shown (the table preview installs this once).
+    using PrintHook = std::function<void(const QString &title, QTableView *view)>;
+    static void setPrintHook(PrintHook hook);
+
+public slots:
+    // "发送Excel": the grid as shown into a new workbook, opened at once.
+    bool sendToExcel();
+    void print();
+
 signals:
     // Double click or Enter on a row.
     void activated(int row);
@@ -67,4 +87,7 @@ private:
     GridFooter *m_footer;
     bool m_sortable = true;
     bool m_enterActivates = true;
+    QString m_exportTitle;
+    QMenu *m_menu;
+    QAction *m_printAction;
 };

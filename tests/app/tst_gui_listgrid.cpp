@@ -8,6 +8,7 @@
 #include "app/ui/Shell.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -24,6 +25,7 @@ private slots:
     void reloadKeepsTheCurrentRecordWhenItIsStillThere();
     void removedRowLeavesWithoutRequery();
     void exportTakesTheGridAsShown();
+    void contextMenuSendsToExcelAndPrintsWhenAPreviewExists();
 
 private:
     QStringList namesShown() const;
@@ -149,6 +151,30 @@ void TestListGrid::exportTakesTheGridAsShown()
     QCOMPARE(x.cell(QStringLiteral("B2")).toString(), QStringLiteral("区域类别"));
     QCOMPARE(x.cell(QStringLiteral("A3")).toString(), QStringLiteral("王五"));
     QCOMPARE(x.cell(QStringLiteral("B3")).toString(), QStringLiteral("境外(含港、澳、台)"));
+}
+
+void TestListGrid::contextMenuSendsToExcelAndPrintsWhenAPreviewExists()
+{
+    QStringList opened;
+    setShellHook([&](const QString &target) {
+        opened << target;
+        return true;
+    });
+    m_grid->setExportTitle(QStringLiteral("竞买人列表"));
+    const QList<QAction *> actions = m_grid->contextMenu()->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("发送Excel"));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("打印"));
+    actions.at(0)->trigger();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(readXlsx(opened.first()).cell(QStringLiteral("A1")).toString(), QStringLiteral("竞买人列表"));
+    QVERIFY(m_grid->view()->isEnabled());
+
+    QString printedTitle;
+    ListGrid::setPrintHook([&](const QString &title, QTableView *) { printedTitle = title; });
+    actions.at(1)->trigger();
+    QCOMPARE(printedTitle, QStringLiteral("竞买人列表"));
+    ListGrid::setPrintHook({});
 }
 
 QTEST_MAIN(TestListGrid)
