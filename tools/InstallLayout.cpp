@@ -1,6 +1,8 @@
 #include "tools/InstallLayout.h"
 
 #include "app/AppPaths.h"
+#include "app/TDM.h"
+#include "display/DefaultTemplates.h"
 #include "db/Schema.h"
 #include "tools/Artwork.h"
 
@@ -88,8 +90,18 @@ Result layOut(const QString &root, const QString &assetsDir, const QString &exec
     // The SQLite file, or the server that DBConnect.ini names.
     const DbConfig config = DbConfig::forInstallation(root);
     QString error;
-    if (!Schema::ensureDatabase(config, &r.createdDatabase, &error))
+    if (!Schema::ensureDatabase(config, &r.createdDatabase, &error)) {
         r.problems << QStringLiteral("cannot create the database %1: %2").arg(config.describe(), error);
+    } else {
+        // A new installation can open the display at once: it starts with
+        // one template of every kind (a database that has any keeps its own).
+        TDM dm;
+        if (!dm.open(config, &error))
+            r.problems << QStringLiteral("cannot open the database %1: %2").arg(config.describe(), error);
+        else if (!DefaultTemplates::install(dm, root + QStringLiteral("DB/ModelFile/"), &error))
+            r.problems << QStringLiteral("cannot install the display templates: %1").arg(error);
+        dm.close();
+    }
     r.ok = r.problems.isEmpty();
     return r;
 }
