@@ -1,0 +1,257 @@
+// The lot list panel: filters, withdraw and restore, order of sale, delete,
+// the editor hook and the move to another announcement.
+#include "TestDb.h"
+
+#include "app/ui/ListGrid.h"
+#include "app/ui/MsgBox.h"
+#include "catalogue/ui/LotListPanel.h"
+#include "catalogue/ui/TfrmPubSelect.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+template <typename T>
+void onModal(std::function<void(T *)> fn, bool *seen)
+{
+    QTimer::singleShot(0, [fn, seen] {
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        *seen = dlg != nullptr;
+        if (!dlg) {
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        fn(dlg);
+    });
+}
+} // namespace
+
+class TestLotsGui : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QUILLON_OPEN_TEST_DB(m_db, m_dm);
+        MsgBox::setScripted(true);
+        MsgBox::clearShown();
+        m_pub = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("2024-07")}});
+        m_otherPub = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("2024-08")}});
+        m_ids.clear();
+        // Lot 4 is sold, lot 5 is of type "其他".
+        for (int i = 1; i <= 5; ++i)
+            m_ids << m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub},
+                                                         {QStringLiteral("PMSort"), i},
+                                                         {QStringLiteral("ResCode"), QStringLiteral("L%1").arg(i)},
+                                                         {QStringLiteral("ResName"), QStringLiteral("拍品%1").arg(i)},
+                                                         {QStringLiteral("ResType"), i == 5 ? 13 : 3},
+                                                         {QStringLiteral("SaleStu"), i == 4 ? 1 : 0}});
+        m_panel = std::make_unique<LotListPanel>(m_dm);
+        m_panel->setPub(m_pub, QStringLiteral("2024-07"));
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        m_db.tearDown();
+    }
+
+    void opensOnTheAnnouncement()
+    {
+        QCOMPARE(m_panel->grid()->rowCount(), 5);
+        QCOMPARE(m_panel->title(), QStringLiteral("公告<2024-07>的拍品信息"));
+        QCOMPARE(m_panel->grid()->exportTitle(), m_panel->title());
+        QCOMPARE(m_panel->m_type->count(), 15);
+        QCOMPARE(m_panel->m_type->currentText(), QStringLiteral("全部"));
+        QCOMPARE(m_panel->m_state->currentText(), QStringLiteral("全部"));
+        QVERIFY(!m_panel->m_import->isEnabled());
+        const QList<QAction *> menu = m_panel->grid()->contextMenu()->actions();
+        QVERIFY(menu.size() >= 2);
+        QCOMPARE(menu.last()->text(), QStringLiteral("调整拍品所属公告"));
+        QVERIFY(menu.at(menu.size() - 2)->isSeparator());
+
+        QSignalSpy spy(m_panel.get(), &LotListPanel::currentLotChanged);
+        m_panel->setPub(-1, QString());
+        QVERIFY(m_panel->grid()->isEmpty());
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), -1);
+        m_panel->setPub(m_pub, QStringLiteral("2024-07"));
+        // Told once per load, for the first row.
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(1).at(0).toInt(), m_ids[0]);
+    }
+
+    void filtersRunOnChoiceAndEnter()
+    {
+        // Key Up on the closed list chooses the entry above "全部": "其他".
+        QTest::keyClick(m_panel->m_type, Qt::Key_Up);
+        QCOMPARE(m_panel->m_type->currentText(), QStringLiteral("其他"));
+        QCOMPARE(m_panel->grid()->rowCount(), 1);
+        QCOMPARE(m_panel->currentLotId(), m_ids[4]);
+        QTest::keyClick(m_panel->m_type, Qt::Key_Down);
+        QCOMPARE(m_panel->grid()->rowCount(), 5);
+
+        QTest::keyClick(m_panel->m_state, Qt::Key_Up);
+        QTest::keyClick(m_panel->m_state, Qt::Key_Up);
+        QCOMPARE(m_panel->m_state->currentText(), QStringLiteral("成交"));
+        QCOMPARE(m_panel->grid()->rowCount(), 1);
+        QCOMPARE(m_panel->currentLotId(), m_ids[3]);
+        QTest::keyClick(m_panel->m_state, Qt::Key_Down);
+        QTest::keyClick(m_panel->m_state, Qt::Key_Down);
+
+        m_panel->m_code->setText(QStringLiteral("l2"));
+        QCOMPARE(m_panel->grid()->rowCount(), 5); // typing alone does not query
+        QTest::keyClick(m_panel->m_code, Qt::Key_Return);
+        QCOMPARE(m_panel->grid()->rowCount(), 1);
+        QCOMPARE(m_panel->currentLotId(), m_ids[1]);
+
+        m_panel->m_code->clear();
+        m_panel->m_prov->setText(QStringLiteral("nobody"));
+        QTest::keyClick(m_panel->m_prov, Qt::Key_Enter);
+        QVERIFY(m_panel->grid()->isEmpty());
+        QVERIFY(MsgBox::shownTexts().isEmpty());
+    }
+
+    void withdrawCaptionFlips()
+    {
+        QPushButton *btn = m_panel->m_withdraw;
+        QCOMPARE(btn->text(), QStringLiteral("撤拍"));
+        QVERIFY(btn->isEnabled());
+        btn->click();
+        QCOMPARE(btn->text(), QStringLiteral("恢复拍卖"));
+        QCOMPARE(stuOf(m_ids[0]), 3);
+        QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("SaleStu")).toInt(), 3);
+        btn->click();
+        QCOMPARE(btn->text(), QStringLiteral("撤拍"));
+        QCOMPARE(stuOf(m_ids[0]), 0);
+
+        // A sold lot: the button is off and keeps its caption.
+        QVERIFY(m_panel->grid()->selectId(m_ids[3]));
+        QVERIFY(!btn->isEnabled());
+        QCOMPARE(btn->text(), QStringLiteral("撤拍"));
+        QVERIFY(m_panel->grid()->selectId(m_ids[2]));
+        QVERIFY(btn->isEnabled());
+    }
+
+    void upAndDown()
+    {
+        QVERIFY(m_panel->grid()->selectId(m_ids[2]));
+        m_panel->m_up->click();
+        QCOMPARE(idsShown(), (QList<int>{m_ids[0], m_ids[2], m_ids[1], m_ids[3], m_ids[4]}));
+        QCOMPARE(m_panel->currentLotId(), m_ids[2]);
+        m_panel->m_down->click();
+        QCOMPARE(idsShown(), m_ids);
+        QCOMPARE(m_panel->currentLotId(), m_ids[2]);
+
+        QVERIFY(m_panel->grid()->selectId(m_ids[0]));
+        m_panel->m_up->click();
+        QVERIFY(m_panel->grid()->selectId(m_ids[4]));
+        m_panel->m_down->click();
+        QCOMPARE(idsShown(), m_ids);
+        QVERIFY(MsgBox::shownTexts().isEmpty());
+    }
+
+    void deleteAsksFirst()
+    {
+        const QString ask = QStringLiteral("您确认删除选定的拍品吗？");
+        QVERIFY(m_panel->grid()->selectId(m_ids[2]));
+        MsgBox::queueAnswer(false);
+        m_panel->m_delete->click();
+        QCOMPARE(MsgBox::shownTexts(), QStringList{ask});
+        QCOMPARE(m_panel->grid()->rowCount(), 5);
+
+        MsgBox::clearShown();
+        MsgBox::queueAnswer(true);
+        m_panel->m_delete->click();
+        QCOMPARE(MsgBox::shownTexts(), QStringList{ask});
+        QCOMPARE(idsShown(), (QList<int>{m_ids[0], m_ids[1], m_ids[3], m_ids[4]}));
+        QCOMPARE(sortsShown(), (QList<int>{1, 2, 3, 4}));
+
+        MsgBox::clearShown();
+        QVERIFY(m_panel->grid()->selectId(m_ids[3]));
+        m_panel->m_delete->click();
+        QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("选定拍品已经交易结束，不能删除！")});
+        QCOMPARE(m_panel->grid()->rowCount(), 4);
+    }
+
+    void editorHook()
+    {
+        QVERIFY(!m_panel->m_add->isEnabled());
+        QVERIFY(!m_panel->m_edit->isEnabled());
+        QList<int> asked;
+        m_panel->setEditor([&](int lotId) {
+            asked << lotId;
+            if (lotId > 0)
+                m_dm.update(QStringLiteral("TRes"), lotId, {{QStringLiteral("ResName"), QStringLiteral("改过")}});
+            return lotId > 0;
+        });
+        QVERIFY(m_panel->m_add->isEnabled());
+        QVERIFY(m_panel->m_edit->isEnabled());
+        QVERIFY(m_panel->grid()->selectId(m_ids[1]));
+        m_panel->m_edit->click();
+        m_panel->m_add->click();
+        QCOMPARE(asked, (QList<int>{m_ids[1], -1}));
+        // Saved: the list was read again.
+        QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("ResName")).toString(), QStringLiteral("改过"));
+
+        m_panel->setPub(-1, QString());
+        m_panel->m_add->click();
+        m_panel->m_edit->click();
+        QCOMPARE(MsgBox::shownTexts(), (QStringList{QStringLiteral("请首先建立拍品所属公告！"),
+                                                    QStringLiteral("请首先建立拍品所属公告！")}));
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void moveToOtherAnnouncement()
+    {
+        QVERIFY(m_panel->grid()->selectId(m_ids[1]));
+        bool seen = false;
+        onModal<TfrmPubSelect>(
+            [this](TfrmPubSelect *dlg) {
+                QVERIFY(dlg->grid()->selectId(m_otherPub));
+                dlg->choose();
+            },
+            &seen);
+        m_panel->moveToOtherPub();
+        QVERIFY(seen);
+        QCOMPARE(m_dm.row(QStringLiteral("TRes"), m_ids[1]).value(QStringLiteral("PubID")).toInt(), m_otherPub);
+        QCOMPARE(m_panel->grid()->rowCount(), 4);
+        QVERIFY(MsgBox::shownTexts().isEmpty());
+
+        QVERIFY(m_panel->grid()->selectId(m_ids[3]));
+        m_panel->moveToOtherPub();
+        QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("该拍品已经交易，不能调整！")});
+    }
+
+private:
+    int stuOf(int id) { return m_dm.row(QStringLiteral("TRes"), id).value(QStringLiteral("SaleStu")).toInt(); }
+    QList<int> columnShown(const char *field)
+    {
+        QList<int> out;
+        for (int r = 0; r < m_panel->grid()->rowCount(); ++r)
+            out << m_panel->grid()->model()->value(r, QLatin1String(field)).toInt();
+        return out;
+    }
+    QList<int> idsShown() { return columnShown("ID"); }
+    QList<int> sortsShown() { return columnShown("PMSort"); }
+
+    TestDb m_db;
+    TDM m_dm;
+    std::unique_ptr<LotListPanel> m_panel;
+    int m_pub = -1;
+    int m_otherPub = -1;
+    QList<int> m_ids;
+};
+
+QTEST_MAIN(TestLotsGui)
+#include "tst_gui_lots.moc"
