@@ -223,7 +223,7 @@ QList<TDisplayText> itemsOf(int kind)
     switch (kind) {
     case K::SystemName:
         items << centred(QStringLiteral("[<主办单位名称>]"), 96, 30, kLightGold)
-              << centred(QStringLiteral("[<拍卖会名称>]"), 300, 48, kBrightGold, true, kSerif)
+              << centred(QStringLiteral("[<拍卖会名称>]"), 306, 40, kBrightGold, true, kSerif)
               << centred(QStringLiteral("[<当前日期>]"), 500, 26, kWarmWhite)
               << centred(QStringLiteral("当前时间"), 580, 24, kWarmWhite)
               << centred(QStringLiteral("倒计时"), 650, 24, kLightGold);
@@ -266,14 +266,16 @@ QList<TDisplayText> itemsOf(int kind)
     case K::LotInfo: {
         items << centred(QStringLiteral("拍品资料"), 40, 36, kBrightGold, true, kSerif)
               << at(QStringLiteral("第[<交易序号>]号拍品"), 545, 160, 28, kBrightGold, true);
-        TDisplayText name = at(QStringLiteral("[<拍品名称>]"), 545, 215, 24, kWarmWhite, true);
+        // Long land-parcel names wrap in the panel: three lines of 18 fit
+        // above the facts below.
+        TDisplayText name = at(QStringLiteral("[<拍品名称>]"), 545, 210, 18, kWarmWhite, true);
         name.WorWarp = 1;
-        name.WorWarpWZCount = 13;
-        items << name << at(QStringLiteral("拍品编码：[<拍品编码>]"), 545, 330, 20, kWarmWhite)
-              << at(QStringLiteral("拍品类型：[<拍品类型>]"), 545, 380, 20, kWarmWhite)
-              << at(QStringLiteral("数　　量：[<数量>] [<单位>]"), 545, 430, 20, kWarmWhite)
-              << at(QStringLiteral("起 始 价：[<起始价>]"), 545, 480, 20, kLightGold)
-              << at(QStringLiteral("增价幅度：[<增价幅度>]"), 545, 530, 20, kLightGold)
+        name.WorWarpWZCount = 18;
+        items << name << at(QStringLiteral("拍品编码：[<拍品编码>]"), 545, 385, 20, kWarmWhite)
+              << at(QStringLiteral("拍品类型：[<拍品类型>]"), 545, 425, 20, kWarmWhite)
+              << at(QStringLiteral("数　　量：[<数量>] [<单位>]"), 545, 465, 20, kWarmWhite)
+              << at(QStringLiteral("起 始 价：[<起始价>]"), 545, 505, 20, kLightGold)
+              << at(QStringLiteral("增价幅度：[<增价幅度>]"), 545, 545, 20, kLightGold)
               << centred(QStringLiteral("[<拍卖会名称>]"), 620, 20, kLightGold)
               << centred(QStringLiteral("当前时间"), 670, 18, kWarmWhite);
         break;
@@ -286,9 +288,9 @@ QList<TDisplayText> itemsOf(int kind)
               << at(QStringLiteral("增价幅度：[<增价幅度>]"), 70, 228, 22, kWarmWhite)
               << at(QStringLiteral("当前总价"), 70, 292, 26, kLightGold, true)
               << inArea(QStringLiteral("[<总价>]"), 40, 640, 336, 66, kBrightGold, true)
-              << at(QStringLiteral("单价：[<单价>]"), 70, 448, 20, kWarmWhite)
-              << at(QStringLiteral("当前号牌"), 70, 512, 26, kLightGold, true)
-              << at(QStringLiteral("[<号牌>]"), 260, 494, 54, kPaddle, true)
+              << at(QStringLiteral("单价：[<单价>]"), 70, 466, 20, kWarmWhite)
+              << at(QStringLiteral("当前号牌"), 70, 522, 26, kLightGold, true)
+              << at(QStringLiteral("[<号牌>]"), 260, 502, 54, kPaddle, true)
               << at(QStringLiteral("美元：[<美圆总价>]"), 70, 600, 16, kWarmWhite)
               << at(QStringLiteral("港币：[<港币总价>]"), 70, 634, 16, kWarmWhite)
               << at(QStringLiteral("欧元：[<欧圆总价>]"), 70, 668, 16, kWarmWhite)
@@ -318,11 +320,15 @@ QList<TDisplayText> itemsOf(int kind)
               << centred(QStringLiteral("[<当前日期>]"), 670, 18, kLightGold);
         break;
     case K::Intermission:
+        // Thirteen progress lines (four lots back, eight ahead) fill the
+        // panel at 11 points; the countdown runs under it.
         items << centred(QStringLiteral("中场休息"), 34, 44, kBrightGold, true, kSerif)
-              << at(QStringLiteral("拍卖进度"), 130, 140, 22, kLightGold, true)
-              << multiline(QStringLiteral("[<拍卖进度表>]"), 130, 186, 14, kWarmWhite)
-              << centred(QStringLiteral("倒计时"), 624, 26, kLightGold, true)
-              << centred(QStringLiteral("当前时间"), 680, 22, kWarmWhite);
+              << at(QStringLiteral("拍卖进度"), 130, 142, 20, kLightGold, true)
+              << multiline(QStringLiteral("[<拍卖进度表>]"), 130, 184, 11, kWarmWhite)
+              << at(QStringLiteral("稍事休息"), 680, 300, 28, kLightGold, true)
+              << at(QStringLiteral("拍卖即将继续"), 680, 360, 24, kWarmWhite)
+              << centred(QStringLiteral("倒计时"), 630, 26, kLightGold, true)
+              << centred(QStringLiteral("当前时间"), 690, 20, kWarmWhite);
         break;
     default:
         break;
@@ -390,7 +396,7 @@ QImage background(int kind)
         // The total is the number the hall watches: give it its own well.
         p.setBrush(QColor(0, 0, 0, 60));
         p.setPen(QPen(withAlpha(kGold, 110), 1));
-        p.drawRoundedRect(QRectF(60, 330, 560, 104), 8, 8);
+        p.drawRoundedRect(QRectF(60, 338, 560, 118), 8, 8);
         paintPictureFrame(p, kBiddingPicture);
         break;
     case K::NoSale:
