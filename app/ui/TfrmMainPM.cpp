@@ -1,5 +1,6 @@
 #include "app/ui/TfrmMainPM.h"
 
+#include "catalogue/ui/LotListPanel.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
 #include "registration/ui/TfrmCLientList.h"
@@ -358,9 +359,8 @@ void TfrmMainPM::buildAuctionEntryPage()
     m_lotGroup = new QGroupBox(QStringLiteral("拍品信息"), page);
     m_lotGroup->setObjectName(QStringLiteral("grpLots"));
     auto *lotLayout = new QVBoxLayout(m_lotGroup);
-    auto *note = new QLabel(QStringLiteral("拍品列表将在后续版本中提供。"), m_lotGroup);
-    note->setAlignment(Qt::AlignCenter);
-    lotLayout->addWidget(note);
+    m_lotPanel = new LotListPanel(*dm, m_lotGroup);
+    lotLayout->addWidget(m_lotPanel);
 
     auto *split = new QSplitter(Qt::Horizontal, page);
     split->setChildrenCollapsible(false);
@@ -373,6 +373,7 @@ void TfrmMainPM::buildAuctionEntryPage()
 
     connect(m_pubPanel, &PubListPanel::currentPubChanged, this, [this](int id, const QString &code) {
         m_lotGroup->setTitle(id < 0 ? QStringLiteral("拍品信息") : QStringLiteral("公告<%1>的拍品信息").arg(code));
+        m_lotPanel->setPub(id, code);
     });
 }
 

@@ -11,6 +11,7 @@
 
 class QAction;
 class QButtonGroup;
+class LotListPanel;
 class PubListPanel;
 class QCheckBox;
 class QGroupBox;
@@ -46,6 +47,7 @@ public:
     // "含历史公告/批次" of the announcement list.
     QCheckBox *hisPubCheck() const;
     PubListPanel *pubPanel() const { return m_pubPanel; }
+    LotListPanel *lotPanel() const { return m_lotPanel; }
     // Whether the desk's "减价" button may be used (the desk itself comes later).
     bool canUseDec() const { return m_canUseDec; }
     const QImage &background() const { return m_background; }
@@ -106,6 +108,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     PubListPanel *m_pubPanel = nullptr; // announcements of page 0
     QGroupBox *m_lotGroup = nullptr;    // "公告<…>的拍品信息"
+    LotListPanel *m_lotPanel = nullptr; // the lots of the current announcement
     QMenu *m_menuBasic = nullptr;
     QMenu *m_menuSystem = nullptr;
     QMenu *m_menuExtras = nullptr;

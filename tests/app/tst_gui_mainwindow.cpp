@@ -1,5 +1,9 @@
 #include "TestDb.h"
 
+#include "app/ui/ListGrid.h"
+#include "catalogue/ui/LotListPanel.h"
+#include "catalogue/ui/PubListPanel.h"
+
 #include "app/AppPaths.h"
 #include "app/SysParams.h"
 #include "app/ui/MainPages.h"
@@ -20,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QGroupBox>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +73,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void auctionPageShowsTheLotsOfTheCurrentAnnouncement();
     void initTestCase();
     void init();
     void cleanup();
@@ -130,6 +136,34 @@ void TestMainWindow::cleanup()
 std::unique_ptr<TfrmMainPM> TestMainWindow::makeWindow()
 {
     return std::make_unique<TfrmMainPM>();
+}
+
+void TestMainWindow::auctionPageShowsTheLotsOfTheCurrentAnnouncement()
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(7);
+    const int older = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("GG-1")},
+                                                               {QStringLiteral("PubDate"), later},
+                                                               {QStringLiteral("SaleDate"), later}});
+    const int newer = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("GG-2")},
+                                                               {QStringLiteral("PubDate"), later},
+                                                               {QStringLiteral("SaleDate"), later}});
+    for (int i = 1; i <= 2; ++i)
+        m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), newer},
+                                             {QStringLiteral("PMSort"), i},
+                                             {QStringLiteral("ResCode"), QStringLiteral("L%1").arg(i)}});
+    m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), older},
+                                         {QStringLiteral("PMSort"), 1},
+                                         {QStringLiteral("ResCode"), QStringLiteral("X1")}});
+    auto w = makeWindow();
+    // The newest announcement comes first and its lots fill the lot group.
+    QCOMPARE(w->pubPanel()->currentPubId(), newer);
+    QCOMPARE(w->lotPanel()->grid()->rowCount(), 2);
+    auto *group = w->findChild<QGroupBox *>(QStringLiteral("grpLots"));
+    QVERIFY(group);
+    QCOMPARE(group->title(), QStringLiteral("公告<GG-2>的拍品信息"));
+    w->pubPanel()->grid()->selectId(older);
+    QCOMPARE(w->lotPanel()->grid()->rowCount(), 1);
+    QCOMPARE(group->title(), QStringLiteral("公告<GG-1>的拍品信息"));
 }
 
 void TestMainWindow::emptyImgFolderGivesPlainWindow()
