@@ -1,0 +1,180 @@
+// The lot list of a large announcement and the save of one lot with its
+// parameter rows, on a SQLite file: 5,000 lots with 20 parameter rows each.
+// Set QUILLON_BENCH_LOTS_DB to a path to keep the file (for comparing the
+// same query in the sqlite3 shell).
+#include "app/RecordTableModel.h"
+#include "app/TDM.h"
+#include "catalogue/LotStore.h"
+#include "db/Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+constexpr int kLots = 5000;
+constexpr int kParas = 20;
+
+struct Fixture
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    TDM dm;
+    int pubId = -1;
+    int lotId = -1;
+    QString error;
+};
+
+Fixture *g_fixture = nullptr;
+
+bool fill(Fixture &f)
+{
+    QSqlDatabase db = f.dm.database();
+    if (!f.dm.beginTransaction())
+        return false;
+    f.pubId = f.dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("2024-09")}});
+    QList<int> provs;
+    for (int i = 0; i < 50; ++i)
+        provs << f.dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("委托单位%1").arg(i)},
+                                                      {QStringLiteral("Code"), QStringLiteral("WT%1").arg(i)}});
+    QSqlQuery lot(db);
+    lot.prepare(QStringLiteral("Insert into TRes (PubID, PMSort, ResCode, ResName, ResType, PriceStyle, Qty, Unit, "
+                               "MoneyStart, MoneyStep, ErnMoney, MoneyUnit, SaleStu, ProvID) "
+                               "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery para(db);
+    para.prepare(QStringLiteral("Insert into TResPara (ResID, ParaName, ParaType, ParaValue, FormatStr, Unit) "
+                                "values (?,?,?,?,?,?)"));
+    for (int i = 1; i <= kLots; ++i) {
+        const QVariantList values{f.pubId, i, QStringLiteral("PM-%1").arg(i, 5, 10, QLatin1Char('0')),
+                                  QStringLiteral("拍品第%1号 房产").arg(i), i % 14, i % 2, 100.5 + i, QStringLiteral("平方米"),
+                                  10.0 + i / 100.0, 0.5, 2.0, i % 2, i % 4, provs.at(i % provs.size())};
+        for (int k = 0; k < values.size(); ++k)
+            lot.bindValue(k, values.at(k));
+        if (!lot.exec())
+            return false;
+        const int id = lot.lastInsertId().toInt();
+        if (i == kLots / 2)
+            f.lotId = id;
+        for (int p = 0; p < kParas; ++p) {
+            const QVariantList pv{id, QStringLiteral("指标%1").arg(p), QStringLiteral("文本"),
+                                  QStringLiteral("值%1-%2").arg(i).arg(p), QString(), QStringLiteral("米")};
+            for (int k = 0; k < pv.size(); ++k)
+                para.bindValue(k, pv.at(k));
+            if (!para.exec())
+                return false;
+        }
+    }
+    return f.dm.commitTransaction();
+}
+
+Fixture *fixture()
+{
+    if (g_fixture)
+        return g_fixture;
+    auto *f = new Fixture;
+    QString file = qEnvironmentVariable("QUILLON_BENCH_LOTS_DB");
+    if (file.isEmpty()) {
+        f->dir = std::make_unique<QTemporaryDir>();
+        file = f->dir->path() + QStringLiteral("/lots.dat");
+    }
+    QFile::remove(file);
+    DbConfig config;
+    config.sqliteFile = file;
+    bool created = false;
+    if (!Schema::ensureDatabase(config, &created, &f->error) || !f->dm.open(config, &f->error) || !fill(*f)) {
+        if (f->error.isEmpty())
+            f->error = f->dm.lastError();
+    }
+    g_fixture = f;
+    return f;
+}
+
+// The list as the panel loads it: the filtered query into the grid's model.
+void BM_LotListFiltered(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    if (!f->error.isEmpty()) {
+        state.SkipWithError(qPrintable(f->error));
+        return;
+    }
+    LotFilter filter;
+    filter.codeOrName = QStringLiteral("12");
+    const LotQuery q = LotStore::RreadyPubResList(f->pubId, filter);
+    RecordTableModel model;
+    model.setColumns(LotStore::listColumns());
+    for (auto _ : state) {
+        if (!model.load(f->dm, q.sql, q.params))
+            state.SkipWithError(qPrintable(f->dm.lastError()));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_LotListFiltered)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
+
+void BM_LotListAll(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    if (!f->error.isEmpty()) {
+        state.SkipWithError(qPrintable(f->error));
+        return;
+    }
+    const LotQuery q = LotStore::RreadyPubResList(f->pubId, {});
+    RecordTableModel model;
+    model.setColumns(LotStore::listColumns());
+    for (auto _ : state) {
+        if (!model.load(f->dm, q.sql, q.params))
+            state.SkipWithError(qPrintable(f->dm.lastError()));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_LotListAll)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
+
+// One lot row with its 20 parameter rows rewritten in one transaction, as the
+// editor saves (the database commits with synchronous=FULL).
+void BM_SaveLotWithParams(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    if (!f->error.isEmpty()) {
+        state.SkipWithError(qPrintable(f->error));
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        DbTransaction t(f->dm);
+        bool ok = f->dm.update(QStringLiteral("TRes"), f->lotId,
+                               {{QStringLiteral("ResName"), QStringLiteral("改名%1").arg(round)},
+                                {QStringLiteral("MoneyStart"), 12.5 + round}});
+        ok = ok && f->dm.exec(QStringLiteral("Delete from TResPara where ResID=?"), {f->lotId});
+        for (int p = 0; ok && p < kParas; ++p)
+            ok = f->dm.insert(QStringLiteral("TResPara"), {{QStringLiteral("ResID"), f->lotId},
+                                                           {QStringLiteral("ParaName"), QStringLiteral("指标%1").arg(p)},
+                                                           {QStringLiteral("ParaType"), QStringLiteral("文本")},
+                                                           {QStringLiteral("ParaValue"), QStringLiteral("新值%1").arg(round)},
+                                                           {QStringLiteral("Unit"), QStringLiteral("米")}}) > 0;
+        if (!ok || !t.commit())
+            state.SkipWithError(qPrintable(f->dm.lastError()));
+    }
+}
+BENCHMARK(BM_SaveLotWithParams)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_fixture)
+        std::printf("pub %d, %d lots with %d parameter rows each\n", g_fixture->pubId, kLots, kParas);
+    return 0;
+}
