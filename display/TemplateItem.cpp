@@ -177,6 +177,26 @@ QString GetContentFromItem(const TDisplayText &t)
     return line;
 }
 
+bool isStorableText(const QString &text, QString *why)
+{
+    if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        if (why)
+            *why = QStringLiteral("文本中不能包含制表符或换行符。");
+        return false;
+    }
+    // Keys written before Text are found ahead of it; the ones after are not.
+    const QStringList &keys = fieldKeys();
+    for (qsizetype i = keys.indexOf(QStringLiteral("FontName")); i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        if (text.contains(key + QLatin1Char('='))) {
+            if (why)
+                *why = QStringLiteral("文本中不能包含“%1=”。").arg(key);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QList<TDisplayText>> parseItems(const QString &text, QString *error)
 {
     QList<TDisplayText> items;

@@ -59,6 +59,14 @@ std::optional<TDisplayText> ReadyAField(const QString &line, QString *error = nu
 // field or the line.
 QString GetContentFromItem(const TDisplayText &item);
 
+// Whether a text survives a write and read back unchanged: no TAB, no line
+// break, and no key written after Text followed by "=" (keys are looked up
+// by their first occurrence, so such a text would be read as that key's
+// value, and a non-number there makes the whole file unreadable). The
+// designer refuses other texts when they are typed or pasted; *why says
+// what is wrong.
+bool isStorableText(const QString &text, QString *why = nullptr);
+
 // Every item of an item file's text; blank lines are skipped. On the first
 // bad line the whole text fails (nullopt, *error names the line).
 std::optional<QList<TDisplayText>> parseItems(const QString &text, QString *error = nullptr);

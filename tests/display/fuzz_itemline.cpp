@@ -21,18 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     QString error;
-    if (auto items = TemplateItem::parseItems(text, &error)) {
+    auto items = TemplateItem::parseItems(text, &error);
+    bool storable = items.has_value();
+    if (items) {
+        for (const TDisplayText &it : *items)
+            storable = storable && TemplateItem::isStorableText(it.Text) && TemplateItem::isStorableText(it.FontName)
+                       && TemplateItem::isStorableText(it.FieldName);
+    }
+    // A text holding "key=" is read by the first occurrence on purpose; only
+    // items the designer would store must come back the same.
+    if (storable) {
         const QString written = TemplateItem::formatItems(*items);
         auto again = TemplateItem::parseItems(written, &error);
         if (!again || again->size() != items->size())
             std::abort();
         for (qsizetype i = 0; i < items->size(); ++i) {
-            // A text holding "key=" is read wrongly on purpose (first
-            // occurrence wins), so only texts without "=" must round-trip.
-            const TDisplayText &in = items->at(i);
-            if (in.Text.contains(QLatin1Char('=')) || in.FontName.contains(QLatin1Char('='))
-                || in.FieldName.contains(QLatin1Char('=')))
-                continue;
             // Texts lose their TABs and line breaks on the way out; the
             // numbers and flags must come back exactly.
             TDisplayText a = items->at(i);

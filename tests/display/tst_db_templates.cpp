@@ -48,6 +48,8 @@ private slots:
     void readLine();
     void badIntegerFailsTheWholeFile();
     void writerNeverBreaksTheLine();
+    void storableText_data();
+    void storableText();
 
     void saveAndLoadRowItemsAndPicture();
     void saveRefusesAnEmptyName();
@@ -187,6 +189,12 @@ void TestTemplates::badIntegerFailsTheWholeFile()
         QVERIFY2(error.startsWith(QStringLiteral("第2行")), qPrintable(error));
     }
     QCOMPARE(TemplateItem::readErrorMessage(), QStringLiteral("读取数据库发生错误！"));
+
+    // Why the designer must refuse such a text: once written, the whole file
+    // no longer reads.
+    TDisplayText item = TDisplayText::newDesignerItem(0, 0);
+    item.Text = QStringLiteral("FontSize=大");
+    QVERIFY(!TemplateItem::parseItems(TemplateItem::formatItems({item})));
 }
 
 void TestTemplates::writerNeverBreaksTheLine()
@@ -215,6 +223,35 @@ void TestTemplates::writerNeverBreaksTheLine()
                                           QStringLiteral("\r  \n") + TemplateItem::GetContentFromItem(b));
     QVERIFY(mixed);
     QCOMPARE(mixed->size(), 2);
+}
+
+void TestTemplates::storableText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("storable");
+    QTest::newRow("plain") << QStringLiteral("文本标签") << true;
+    QTest::newRow("placeholder") << QStringLiteral("[<总价>] 元") << true;
+    QTest::newRow("equals sign") << QStringLiteral("a=b") << true;
+    QTest::newRow("key written before Text") << QStringLiteral("Left=3") << true;
+    QTest::newRow("key written after Text") << QStringLiteral("字号FontSize=48") << false;
+    QTest::newRow("last key") << QStringLiteral("xHAlign=1") << false;
+    QTest::newRow("TAB") << QStringLiteral("甲\t乙") << false;
+    QTest::newRow("line break") << QStringLiteral("甲\r\n乙") << false;
+}
+
+void TestTemplates::storableText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, storable);
+    QString why;
+    QCOMPARE(TemplateItem::isStorableText(text, &why), storable);
+    QCOMPARE(why.isEmpty(), storable);
+    if (!storable)
+        return;
+    TDisplayText item = TDisplayText::newDesignerItem(0, 0);
+    item.Selected = false;
+    item.Text = text;
+    QCOMPARE(TemplateItem::ReadyAField(TemplateItem::GetContentFromItem(item)), item);
 }
 
 void TestTemplates::saveAndLoadRowItemsAndPicture()
