@@ -305,7 +305,7 @@ QList<TDisplayText> itemsOf(int kind)
               << centred(QStringLiteral("[<拍品名称>]"), 230, 32, kWarmWhite, true)
               << centred(QStringLiteral("拍品编码：[<拍品编码>]    [<拍品类型>]"), 300, 20, kLightGold)
               << centred(QStringLiteral("本拍品流拍"), 390, 72, kBrightGold, true, kSerif)
-              << centred(QStringLiteral("（无人应价或未达保留价）"), 520, 22, kWarmWhite)
+              << centred(QStringLiteral("（无人应价或未达保留价）"), 545, 22, kWarmWhite)
               << centred(QStringLiteral("[<当前日期>]"), 670, 18, kLightGold);
         break;
     case K::Deal:
