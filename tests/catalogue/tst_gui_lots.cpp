@@ -5,6 +5,7 @@
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
 #include "catalogue/ui/LotListPanel.h"
+#include "catalogue/ui/TfrmProviderList.h"
 #include "catalogue/ui/TfrmPubSelect.h"
 
 #include <QAction>
@@ -212,14 +213,46 @@ private slots:
         QCOMPARE(asked.size(), 2);
     }
 
+    void consignorChooser()
+    {
+        const int prov = m_dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("张_三")},
+                                                             {QStringLiteral("Code"), QStringLiteral("ZS")},
+                                                             {QStringLiteral("UserType"), 1}});
+        m_dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("张三丰")}, {QStringLiteral("UserType"), 1}});
+        QVERIFY(m_dm.update(QStringLiteral("TRes"), m_ids[2], {{QStringLiteral("ProvID"), prov}}));
+        auto pick = [this, prov](TfrmProviderList *dlg) {
+            if (dlg->m_grid->selectId(prov))
+                dlg->selectCurrent();
+            else
+                dlg->reject();
+        };
+        bool seen = false;
+        onModal<TfrmProviderList>(pick, &seen);
+        QTest::mouseDClick(m_panel->m_prov, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(m_panel->m_prov->text(), QStringLiteral("张_三"));
+        QCOMPARE(idsShown(), QList<int>{m_ids[2]});
+        QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("ProvName")).toString(), QStringLiteral("张_三"));
+
+        // Leaving the picker keeps the box and the list as they were.
+        seen = false;
+        onModal<TfrmProviderList>([](TfrmProviderList *dlg) { dlg->reject(); }, &seen);
+        m_panel->m_provButton->click();
+        QVERIFY(seen);
+        QCOMPARE(m_panel->m_prov->text(), QStringLiteral("张_三"));
+        QCOMPARE(idsShown(), QList<int>{m_ids[2]});
+    }
+
     void moveToOtherAnnouncement()
     {
         QVERIFY(m_panel->grid()->selectId(m_ids[1]));
         bool seen = false;
         onModal<TfrmPubSelect>(
             [this](TfrmPubSelect *dlg) {
-                QVERIFY(dlg->grid()->selectId(m_otherPub));
-                dlg->choose();
+                if (dlg->grid()->selectId(m_otherPub))
+                    dlg->choose();
+                else
+                    dlg->reject();
             },
             &seen);
         m_panel->moveToOtherPub();
