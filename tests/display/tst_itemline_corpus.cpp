@@ -20,11 +20,15 @@ private slots:
 void TestItemLineCorpus::corpus_data()
 {
     QTest::addColumn<QString>("path");
+    // The hand-written cases, then the fuzzer's minimised corpus.
     const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/itemline"));
     const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
     QVERIFY(files.size() >= 20);
     for (const QFileInfo &fi : files)
         QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
+    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
+    for (const QFileInfo &fi : fuzzed.entryInfoList(QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
 }
 
 void TestItemLineCorpus::corpus()
