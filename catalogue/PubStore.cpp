@@ -84,13 +84,6 @@ void PubModelSet::markSaved(const QList<int> &ids)
 
 namespace PubStore {
 
-QStringList useStepCaptions()
-{
-    return {QStringLiteral("0:系统名称"), QStringLiteral("1:承办信息"), QStringLiteral("2:拍卖纪律"),
-            QStringLiteral("3:拍卖规则"), QStringLiteral("4:拍品资料"), QStringLiteral("5:竞价显示"),
-            QStringLiteral("6:流拍显示"), QStringLiteral("7:交易成功"), QStringLiteral("8:中场提示")};
-}
-
 QString noticeFolder()
 {
     return AppPaths::ExePath() + QStringLiteral("DB/PubFJ/");

@@ -80,9 +80,6 @@ struct PubQuery
 
 namespace PubStore {
 
-// "0:系统名称" … "8:中场提示": captions of the display steps 0 to 8.
-QStringList useStepCaptions();
-
 // Folder of the notice files, ending with "/".
 QString noticeFolder();
 

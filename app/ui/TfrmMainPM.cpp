@@ -1,6 +1,7 @@
 #include "app/ui/TfrmMainPM.h"
 
 #include "catalogue/ui/LotListPanel.h"
+#include "catalogue/ui/TfrmExdPara.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
 #include "registration/ui/TfrmCLientList.h"
@@ -232,7 +233,10 @@ void TfrmMainPM::buildMenus()
     addPending(m_menuBasic, QStringLiteral("打印文档模板管理"));
     addPending(m_menuBasic, QStringLiteral("竞价显示模板"));
     m_menuBasic->addSeparator();
-    addPending(m_menuBasic, QStringLiteral("拍品扩展指标设置"));
+    connect(m_menuBasic->addAction(QStringLiteral("拍品扩展指标设置")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowExdParaManager(this, *dm);
+    });
     addPending(m_menuBasic, QStringLiteral("计算参数管理"));
     m_menuBasic->addSeparator();
     connect(m_menuBasic->addAction(QStringLiteral("基本Excel模板文件")), &QAction::triggered, this,

@@ -1,5 +1,7 @@
 #include "catalogue/ui/TfrmEditAPub.h"
 
+#include "display/TemplateKinds.h"
+
 #include "app/Clock.h"
 #include "app/TDM.h"
 #include "app/ui/EnterMovesFocus.h"
@@ -95,7 +97,7 @@ TfrmEditAPub::TfrmEditAPub(TDM &dm, int id, QWidget *parent) : QDialog(parent), 
     m_modelGrid->setObjectName(QStringLiteral("gridModels"));
     m_modelGrid->setColumns({GridColumn::hiddenField(QStringLiteral("ID")),
                              GridColumn::coded(QStringLiteral("UseStep"), QStringLiteral("应用步骤"),
-                                               PubStore::useStepCaptions(), 120),
+                                               TemplateKinds::captions(), 120),
                              GridColumn::text(QStringLiteral("ModelName"), QStringLiteral("模板名称"), 260)});
     m_btnChooseTemplates = makeButton(QStringLiteral("重选数据模板"), "btnChooseTemplates", this);
     // Waits for the display-template chooser; see chooseTemplates().

@@ -262,7 +262,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("打印文档模板管理 [off]"),
                                              QStringLiteral("竞价显示模板 [off]"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("拍品扩展指标设置 [off]"),
+                                             QStringLiteral("拍品扩展指标设置"),
                                              QStringLiteral("计算参数管理 [off]"),
                                              QStringLiteral("---"),
                                              QStringLiteral("基本Excel模板文件")};
