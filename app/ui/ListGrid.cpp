@@ -128,6 +128,17 @@ void ListGrid::setColumns(const QList<GridColumn> &columns)
     applyColumnLayout();
 }
 
+void ListGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        // The skin's header font is known only now: widen what it would cut.
+        m_shownOnce = true;
+        m_view->horizontalHeader()->ensurePolished();
+        applyColumnLayout();
+    }
+}
+
 void ListGrid::applyColumnLayout()
 {
     const QList<GridColumn> &cols = m_model->columns();

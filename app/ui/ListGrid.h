@@ -77,6 +77,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyColumnLayout();
@@ -87,6 +88,7 @@ private:
     GridFooter *m_footer;
     bool m_sortable = true;
     bool m_enterActivates = true;
+    bool m_shownOnce = false;
     QString m_exportTitle;
     QMenu *m_menu;
     QAction *m_printAction;

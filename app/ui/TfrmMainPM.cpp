@@ -359,7 +359,7 @@ void TfrmMainPM::buildAuctionEntryPage()
     if (!dm)
         return;
     m_pubPanel = new PubListPanel(*dm, page);
-    m_pubPanel->setMinimumWidth(250);
+    m_pubPanel->setMinimumWidth(300);
     m_lotGroup = new QGroupBox(QStringLiteral("拍品信息"), page);
     m_lotGroup->setObjectName(QStringLiteral("grpLots"));
     auto *lotLayout = new QVBoxLayout(m_lotGroup);
@@ -372,7 +372,7 @@ void TfrmMainPM::buildAuctionEntryPage()
     split->addWidget(m_lotGroup);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({280, 700});
+    split->setSizes({300, 680});
     pageLayout->addWidget(split, 1);
 
     connect(m_pubPanel, &PubListPanel::currentPubChanged, this, [this](int id, const QString &code) {
