@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,17 +90,22 @@ LotListPanel::LotListPanel(TDM &dm, QWidget *parent)
             lotChanged();
     });
 
-    auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("拍品类型"), this));
-    filters->addWidget(m_type);
-    filters->addWidget(new QLabel(QStringLiteral("拍品编码/名称"), this));
-    filters->addWidget(m_code, 1);
-    filters->addWidget(new QLabel(QStringLiteral("委托人"), this));
-    filters->addWidget(m_prov, 1);
-    filters->addWidget(m_provButton);
-    filters->addWidget(new QLabel(QStringLiteral("交易状态"), this));
-    filters->addWidget(m_state);
-    filters->addWidget(m_query);
+    // Two rows, so the bar fits the window at its design width.
+    auto *filters = new QGridLayout;
+    filters->addWidget(new QLabel(QStringLiteral("拍品类型"), this), 0, 0);
+    filters->addWidget(m_type, 0, 1);
+    filters->addWidget(new QLabel(QStringLiteral("拍品编码/名称"), this), 0, 2);
+    filters->addWidget(m_code, 0, 3);
+    filters->addWidget(new QLabel(QStringLiteral("交易状态"), this), 1, 0);
+    filters->addWidget(m_state, 1, 1);
+    filters->addWidget(new QLabel(QStringLiteral("委托人"), this), 1, 2);
+    m_provButton->setMinimumWidth(40);
+    auto *provRow = new QHBoxLayout;
+    provRow->addWidget(m_prov, 1);
+    provRow->addWidget(m_provButton);
+    filters->addLayout(provRow, 1, 3);
+    filters->addWidget(m_query, 0, 4, 2, 1);
+    filters->setColumnStretch(3, 1);
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_add, m_edit, m_delete, m_excel, m_withdraw, m_import, m_up, m_down})
