@@ -1,4 +1,5 @@
 #include "app/ui/TfrmChangePass.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/SysParams.h"
 #include "app/TDM.h"
@@ -32,10 +33,7 @@ TfrmChangePass::TfrmChangePass(TDM &dm, QWidget *parent)
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &TfrmChangePass::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *buttons = rightButtonRow({ok, cancel});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,4 +1,5 @@
 #include "app/ui/TfrmPassInput.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/SysParams.h"
 #include "app/ui/MsgBox.h"
@@ -34,10 +35,7 @@ TfrmPassInput::TfrmPassInput(const QString &caption, const QString &prompt, QWid
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *buttons = rightButtonRow({ok, cancel});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(prompt, this));
     layout->addWidget(m_edit);

@@ -1,4 +1,5 @@
 #include "app/ui/Tfrmpara.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/AppPaths.h"
 #include "app/FileUtil.h"
@@ -139,10 +140,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     btnClose->setAutoDefault(false);
     connect(btnSave, &QPushButton::clicked, this, &Tfrmpara::save);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    auto *buttons = rightButtonRow({btnSave, btnClose});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ent);

@@ -1,4 +1,5 @@
 #include "catalogue/ui/TfrmExdPara.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/GridColumn.h"
 #include "app/TDM.h"
@@ -44,11 +45,7 @@ public:
         form->addRow(QStringLiteral("扩展参数标题"), m_title);
         auto *save = button(this, QStringLiteral("保存(&S)"), "save");
         auto *close = button(this, QStringLiteral("关闭(&X)"), "close");
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(save);
-        row->addWidget(close);
-        form->addRow(row);
+        form->addRow(rightButtonRow({save, close}));
         connect(save, &QPushButton::clicked, this, &TfrmExdParaTypeEdit::save);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         installEnterMovesFocus(this);
@@ -131,11 +128,7 @@ public:
         form->addRow(QStringLiteral("必须填写"), m_noNull);
         auto *save = button(this, QStringLiteral("保存(&S)"), "save");
         auto *close = button(this, QStringLiteral("关闭(&X)"), "close");
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(save);
-        row->addWidget(close);
-        form->addRow(row);
+        form->addRow(rightButtonRow({save, close}));
         connect(save, &QPushButton::clicked, this, &TfrmExdParaPropertyEdit::save);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         installEnterMovesFocus(this);

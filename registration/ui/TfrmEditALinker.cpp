@@ -1,4 +1,5 @@
 #include "registration/ui/TfrmEditALinker.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/MsgBox.h"
@@ -42,10 +43,7 @@ TfrmEditALinker::TfrmEditALinker(const BidderLinker &linker, QWidget *parent) : 
     connect(ok, &QPushButton::clicked, this, &TfrmEditALinker::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *buttons = rightButtonRow({ok, cancel});
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
