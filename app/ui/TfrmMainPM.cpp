@@ -1,9 +1,11 @@
 #include "app/ui/TfrmMainPM.h"
 
 #include "catalogue/ui/LotListPanel.h"
+#include "catalogue/ui/TfrmEditARes.h"
 #include "catalogue/ui/TfrmExdPara.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
+#include "display/ui/TfrmFaceModelList.h"
 #include "registration/ui/TfrmCLientList.h"
 
 #include "app/AppPaths.h"
@@ -231,7 +233,10 @@ void TfrmMainPM::buildMenus()
         addPending(m_menuBasic, t);
     m_menuBasic->addSeparator();
     addPending(m_menuBasic, QStringLiteral("打印文档模板管理"));
-    addPending(m_menuBasic, QStringLiteral("竞价显示模板"));
+    connect(m_menuBasic->addAction(QStringLiteral("竞价显示模板")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowFaceModelManager(this, *dm);
+    });
     m_menuBasic->addSeparator();
     connect(m_menuBasic->addAction(QStringLiteral("拍品扩展指标设置")), &QAction::triggered, this, [this] {
         if (TDM *dm = TDM::instance())
@@ -365,6 +370,9 @@ void TfrmMainPM::buildAuctionEntryPage()
     auto *lotLayout = new QVBoxLayout(m_lotGroup);
     m_lotPanel = new LotListPanel(*dm, m_lotGroup);
     lotLayout->addWidget(m_lotPanel);
+    m_lotPanel->setEditor([this, dm](int lotId) {
+        return ShowEditRes(this, *dm, lotId, m_lotPanel->pubId(), m_lotPanel->pubCode());
+    });
 
     auto *split = new QSplitter(Qt::Horizontal, page);
     split->setChildrenCollapsible(false);

@@ -25,6 +25,7 @@ public:
     // Shows the lots of this announcement (-1 closes the list).
     void setPub(int pubId, const QString &pubCode);
     int pubId() const { return m_pubId; }
+    QString pubCode() const { return m_pubCode; }
     // "公告<code>的拍品信息", the title of exports and prints.
     QString title() const;
 
