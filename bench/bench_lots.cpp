@@ -4,6 +4,7 @@
 // same query in the sqlite3 shell).
 #include "app/RecordTableModel.h"
 #include "app/TDM.h"
+#include "catalogue/LotEditStore.h"
 #include "catalogue/LotStore.h"
 #include "db/Schema.h"
 
@@ -28,6 +29,7 @@ struct Fixture
     TDM dm;
     int pubId = -1;
     int lotId = -1;
+    int modelId = -1;
     QString error;
 };
 
@@ -39,6 +41,9 @@ bool fill(Fixture &f)
     if (!f.dm.beginTransaction())
         return false;
     f.pubId = f.dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("2024-09")}});
+    f.modelId = f.dm.insert(QStringLiteral("TFaceModel"), {{QStringLiteral("ModelName"), QStringLiteral("竞价")},
+                                                           {QStringLiteral("ModelType"), 5},
+                                                           {QStringLiteral("IncludePIC"), 1}});
     QList<int> provs;
     for (int i = 0; i < 50; ++i)
         provs << f.dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("委托单位%1").arg(i)},
@@ -136,8 +141,10 @@ void BM_LotListAll(benchmark::State &state)
 }
 BENCHMARK(BM_LotListAll)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
 
-// One lot row with its 20 parameter rows rewritten in one transaction, as the
-// editor saves (the database commits with synchronous=FULL).
+// The editor's save of one lot: the checks (unique code, the bidding
+// template's picture), the lot row, two attachment rows and its 20 parameter
+// rows rewritten, in one transaction (the database commits with
+// synchronous=FULL).
 void BM_SaveLotWithParams(benchmark::State &state)
 {
     Fixture *f = fixture();
@@ -145,22 +152,27 @@ void BM_SaveLotWithParams(benchmark::State &state)
         state.SkipWithError(qPrintable(f->error));
         return;
     }
+    auto data = LotEditStore::ReadyData(f->dm, f->lotId, f->pubId, QString(), &f->error);
+    if (!data) {
+        state.SkipWithError(qPrintable(f->error));
+        return;
+    }
+    LotRecord lot = data->lot;
+    lot.jjModelId = lot.cjModelId = lot.lpModelId = f->modelId;
+    LotAttachmentSet attachments;
+    attachments.append({-1, LotAttachmentRow::Picture, QStringLiteral("远景"), QStringLiteral("1.JPG"), true});
+    attachments.append({-1, LotAttachmentRow::Picture, QStringLiteral("近景"), QStringLiteral("2.JPG"), false});
+    std::vector<ResParaRow> params = data->params;
     int round = 0;
     for (auto _ : state) {
         ++round;
-        DbTransaction t(f->dm);
-        bool ok = f->dm.update(QStringLiteral("TRes"), f->lotId,
-                               {{QStringLiteral("ResName"), QStringLiteral("改名%1").arg(round)},
-                                {QStringLiteral("MoneyStart"), 12.5 + round}});
-        ok = ok && f->dm.exec(QStringLiteral("Delete from TResPara where ResID=?"), {f->lotId});
-        for (int p = 0; ok && p < kParas; ++p)
-            ok = f->dm.insert(QStringLiteral("TResPara"), {{QStringLiteral("ResID"), f->lotId},
-                                                           {QStringLiteral("ParaName"), QStringLiteral("指标%1").arg(p)},
-                                                           {QStringLiteral("ParaType"), QStringLiteral("文本")},
-                                                           {QStringLiteral("ParaValue"), QStringLiteral("新值%1").arg(round)},
-                                                           {QStringLiteral("Unit"), QStringLiteral("米")}}) > 0;
-        if (!ok || !t.commit())
-            state.SkipWithError(qPrintable(f->dm.lastError()));
+        lot.resName = QStringLiteral("改名%1").arg(round);
+        lot.moneyStart = 12.5 + round;
+        for (ResParaRow &p : params)
+            p.paraValue = QStringLiteral("新值%1").arg(round);
+        const auto res = LotEditStore::SaveData(f->dm, lot, attachments, params);
+        if (!res.ok)
+            state.SkipWithError(qPrintable(res.check.message + res.error));
     }
 }
 BENCHMARK(BM_SaveLotWithParams)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);

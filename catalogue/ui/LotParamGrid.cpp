@@ -1,5 +1,7 @@
 #include "catalogue/ui/LotParamGrid.h"
 
+#include "app/ui/NumberEdit.h"
+
 #include "app/TextUtil.h"
 #include "app/TDM.h"
 
@@ -97,6 +99,9 @@ LotParamGrid::LotParamGrid(TDM &dm, QWidget *parent) : QTableWidget(parent), m_d
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setItemDelegateForColumn(ColValue, new ValueDelegate(this));
     horizontalHeader()->setSectionResizeMode(ColValue, QHeaderView::Stretch);
+    // The value gets the room; type and unit are short words.
+    horizontalHeader()->setSectionResizeMode(ColType, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(ColUnit, QHeaderView::ResizeToContents);
     verticalHeader()->hide();
 }
 
@@ -106,10 +111,7 @@ QString LotParamGrid::numberPattern(const QString &formatStr)
     const int dot = f.indexOf(QLatin1Char('.'));
     const int intDigits = dot < 0 ? int(f.size()) : dot;
     const int decimals = dot < 0 ? 0 : int(f.size()) - dot - 1;
-    QString p = QStringLiteral("^-?\\d{0,%1}").arg(intDigits);
-    if (decimals > 0)
-        p += QStringLiteral("(\\.\\d{0,%1})?").arg(decimals);
-    return p + QLatin1Char('$');
+    return NumberEdit::pattern(intDigits, decimals, true);
 }
 
 void LotParamGrid::setRows(const std::vector<ResParaRow> &rows)

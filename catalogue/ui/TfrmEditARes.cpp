@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,7 +61,11 @@ QWidget *withChooser(QLineEdit *box, QPushButton **button, const char *name, QWi
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
     *button = makeButton(QStringLiteral("..."), name, w);
-    (*button)->setFixedWidth(28);
+    (*button)->setFixedWidth(36);
+    // Enter walks through the fields without stopping at the buttons; the
+    // box itself opens its chooser on F4 or Space.
+    (*button)->setFocusPolicy(Qt::ClickFocus);
+    box->setToolTip(QStringLiteral("双击或按F4选择"));
     h->addWidget(box, 1);
     h->addWidget(*button);
     return w;
@@ -206,6 +211,7 @@ TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode
 
     auto *fj = new QGroupBox(QStringLiteral("显示附件"), this);
     auto *fl = new QVBoxLayout(fj);
+    m_fjGrid->setMinimumHeight(120);
     fl->addWidget(m_fjGrid, 1);
     auto *fjButtons = new QHBoxLayout;
     for (QPushButton *b : {m_btnAddPicture, m_btnAddDocument, m_btnEditAttachment, m_btnDeleteAttachment})
@@ -241,7 +247,16 @@ TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode
     auto *root = new QVBoxLayout(this);
     root->addLayout(columns, 1);
     root->addLayout(rightButtonRow({m_btnSave, m_btnClose}));
-    resize(980, 620);
+    resize(1000, 700);
+
+    // Enter follows the form as it reads: left to right, then down.
+    QWidget *order[] = {m_resCode, m_resType, m_resName, m_priceStyle, m_moneyUnit, m_qty, m_unit,
+                        m_moneyStart, m_moneyStep, m_ernMoney, m_moneyLimit, m_serverCust, m_provName,
+                        m_jjModel, m_cjModel, m_lpModel, m_fjGrid->view(), m_params};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    m_pubCode->setFocusPolicy(Qt::NoFocus);
+    m_pmSort->setFocusPolicy(Qt::NoFocus);
 
     if (m_viewOnly) {
         m_btnSave->hide();
@@ -274,6 +289,7 @@ bool TfrmEditARes::ReadyData()
     showLot();
     m_params->setRows(data->params);
     showAttachments(0);
+    m_resCode->setFocus();
     return true;
 }
 
@@ -524,7 +540,12 @@ void TfrmEditARes::deleteAttachment()
 
 bool TfrmEditARes::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && !m_viewOnly) {
+    bool choose = event->type() == QEvent::MouseButtonDblClick;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        choose = key == Qt::Key_F4 || key == Qt::Key_Space;
+    }
+    if (choose && !m_viewOnly) {
         if (watched == m_provName) {
             chooseProvider();
             return true;

@@ -260,7 +260,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("分段动态竞价阶梯模板 [off]"),
                                              QStringLiteral("---"),
                                              QStringLiteral("打印文档模板管理 [off]"),
-                                             QStringLiteral("竞价显示模板 [off]"),
+                                             QStringLiteral("竞价显示模板"),
                                              QStringLiteral("---"),
                                              QStringLiteral("拍品扩展指标设置"),
                                              QStringLiteral("计算参数管理 [off]"),

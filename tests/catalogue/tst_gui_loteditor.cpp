@@ -157,12 +157,30 @@ private slots:
         QVERIFY(dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resCode));
 
+        // Enter goes on along the form, left to right.
+        QTest::keyClick(dlg.m_resCode, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resType));
+        // F4 on a chooser box opens its chooser: the bidding templates only.
+        bool sawTemplates = false;
+        int listed = -1;
+        onModal<TfrmFaceModelList>(
+            [&listed](TfrmFaceModelList *list) {
+                listed = list->m_grid->rowCount();
+                list->reject();
+            },
+            &sawTemplates);
+        QTest::keyClick(dlg.m_jjModel, Qt::Key_F4);
+        QVERIFY(sawTemplates);
+        QCOMPARE(listed, 1);
+
         dlg.m_resCode->setText(QStringLiteral("A'1"));
         dlg.m_resName->setText(QStringLiteral("名"));
         MsgBox::clearShown();
         dlg.save();
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请选择拍品类型！")});
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resType));
+        // (the window's own focus: the chooser that just closed may have
+        // taken the activation with it on the offscreen platform)
+        QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.m_resType));
 
         // Without a type the parameter templates cannot be offered.
         MsgBox::clearShown();
