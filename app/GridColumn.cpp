@@ -34,6 +34,14 @@ GridColumn GridColumn::hiddenField(const QString &field)
     return c;
 }
 
+GridColumn GridColumn::checkBox(const QString &field, const QString &caption, int width)
+{
+    GridColumn c = text(field, caption, width);
+    c.check = true;
+    c.align = Qt::AlignCenter;
+    return c;
+}
+
 GridColumn &GridColumn::withFooter(Footer kind, const QString &textOrFormat)
 {
     footer = kind;
@@ -67,6 +75,8 @@ QString formatGridValue(const QVariant &value, const GridColumn &column)
 {
     if (value.isNull())
         return {};
+    if (column.check)
+        return value.toBool() ? QStringLiteral("√") : QString();
     if (!column.codes.isEmpty()) {
         bool ok = false;
         const int code = value.toInt(&ok);

@@ -17,6 +17,9 @@ struct GridColumn
     QString format;
     QStringList codes;      // code captions: the value i is shown as codes[i]
     bool hidden = false;
+    // A check box the operator toggles (click in the cell or Space); the
+    // field holds the state in memory only, as a truthy value.
+    bool check = false;
     int width = 0;          // pixels; 0 lets the grid choose
     Qt::Alignment align = {};
     Footer footer = Footer::None;
@@ -29,6 +32,7 @@ struct GridColumn
     static GridColumn number(const QString &field, const QString &caption, const QString &format, int width = 0);
     static GridColumn coded(const QString &field, const QString &caption, const QStringList &codes, int width = 0);
     static GridColumn hiddenField(const QString &field);
+    static GridColumn checkBox(const QString &field, const QString &caption, int width = 0);
     GridColumn &withFooter(Footer kind, const QString &textOrFormat);
 };
 

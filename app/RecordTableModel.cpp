@@ -75,6 +75,13 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
         return {};
     const GridColumn &col = m_columns.at(index.column());
     const QVariant raw = m_rows.at(index.row()).value(col.field);
+    if (col.check) {
+        // The check box shows the state; the cell carries no text.
+        if (role == Qt::CheckStateRole)
+            return raw.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole)
+            return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         return formatGridValue(raw, col);
@@ -87,6 +94,37 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= m_rows.size() ||
+        index.column() >= m_columns.size() || !m_columns.at(index.column()).check)
+        return false;
+    setChecked(index.row(), index.column(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+int RecordTableModel::checkColumn() const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).check)
+            return i;
+    return -1;
+}
+
+bool RecordTableModel::isChecked(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return false;
+    return value(row, m_columns.at(column).field).toBool();
+}
+
+void RecordTableModel::setChecked(int row, int column, bool on)
+{
+    if (column < 0 || column >= m_columns.size() || !m_columns.at(column).check)
+        return;
+    setValue(row, m_columns.at(column).field, on);
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -36,6 +36,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Check columns take Qt::CheckStateRole; the state stays in memory.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -47,6 +49,10 @@ public:
     void removeRecord(int row);
     // The first row whose field equals value, or -1.
     int findRow(const QString &field, const QVariant &value) const;
+    // The first check column, or -1.
+    int checkColumn() const;
+    bool isChecked(int row, int column) const;
+    void setChecked(int row, int column, bool on);
 
     QString footerText(int column) const;
     int sortColumn() const { return m_sortColumn; }

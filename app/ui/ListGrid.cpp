@@ -118,6 +118,12 @@ ListGrid::ListGrid(QWidget *parent)
         if (index.isValid())
             emit activated(index.row());
     });
+    // A click anywhere in a check cell flips it, not only on the box itself.
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.column() < m_model->columnCount() &&
+            m_model->columns().at(index.column()).check)
+            toggleCheck(index.row());
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
 }
@@ -236,6 +242,17 @@ void ListGrid::removeCurrentRow()
         emit currentRowChanged(-1);
 }
 
+bool ListGrid::toggleCheck(int row)
+{
+    const int column = m_model->checkColumn();
+    if (column < 0 || row < 0 || row >= m_model->rowCount())
+        return false;
+    const bool on = !m_model->isChecked(row, column);
+    m_model->setChecked(row, column, on);
+    emit checkToggled(row, on);
+    return true;
+}
+
 void ListGrid::setFooterVisible(bool on)
 {
     m_footer->setVisible(on && m_footer->hasContent());
@@ -283,6 +300,14 @@ void ListGrid::setEnterActivates(bool on)
 
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // Space flips the current row's check whichever cell is current.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && m_model->checkColumn() >= 0) {
+            toggleCheck(currentRow());
+            return true;
+        }
+    }
     if (m_enterActivates && watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

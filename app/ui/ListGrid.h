@@ -44,6 +44,8 @@ public:
     // ID of the current row, -1 when the grid is empty.
     int currentId() const;
     void removeCurrentRow();
+    // Flips the row's check (the first check column); false without one.
+    bool toggleCheck(int row);
 
     // Off for grids that sort on their own terms (the shared flag is not flipped).
     void setSortable(bool on) { m_sortable = on; }
@@ -74,6 +76,8 @@ signals:
     // Double click or Enter on a row.
     void activated(int row);
     void currentRowChanged(int row);
+    // The operator flipped a row's check (click in its cell or Space).
+    void checkToggled(int row, bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,7 @@
 #include "app/ui/MsgBox.h"
 #include "app/ui/Shell.h"
 #include "catalogue/ui/TfrmPubSelect.h"
+#include "display/ui/TfrmPubModelSelect.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -100,8 +101,7 @@ TfrmEditAPub::TfrmEditAPub(TDM &dm, int id, QWidget *parent) : QDialog(parent), 
                                                TemplateKinds::captions(), 120),
                              GridColumn::text(QStringLiteral("ModelName"), QStringLiteral("模板名称"), 260)});
     m_btnChooseTemplates = makeButton(QStringLiteral("重选数据模板"), "btnChooseTemplates", this);
-    // Waits for the display-template chooser; see chooseTemplates().
-    m_btnChooseTemplates->setEnabled(false);
+    connect(m_btnChooseTemplates, &QPushButton::clicked, this, &TfrmEditAPub::chooseTemplates);
     auto *btnImport = makeButton(QStringLiteral("从历史批次导入"), "btnImportModels", this);
     connect(btnImport, &QPushButton::clicked, this, &TfrmEditAPub::importModels);
 
@@ -247,6 +247,8 @@ void TfrmEditAPub::importModels()
 
 void TfrmEditAPub::chooseTemplates()
 {
+    if (SelectPubModels(this, m_dm, m_models))
+        showModels();
 }
 
 void TfrmEditAPub::reject()

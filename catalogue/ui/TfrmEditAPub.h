@@ -39,8 +39,7 @@ public slots:
     void viewNoticeFile();
     // "从历史批次导入": copies another announcement's template choices.
     void importModels();
-    // "重选数据模板": left for the display-template chooser; the button stays
-    // disabled and nothing is connected to this slot until then.
+    // "重选数据模板": ticks the templates to apply; the grid shows the result.
     void chooseTemplates();
     // "关闭(&X)", Esc and the window's close: the files copied in go again.
     void reject() override;

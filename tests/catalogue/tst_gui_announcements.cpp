@@ -156,7 +156,7 @@ void TestAnnouncementsGui::requiredFieldMessagesComeInOrderThenTheRowIsSaved()
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("新增/修改公告（批次）信息"));
     QCOMPARE(child<QDateTimeEdit>(&dlg, "dtpSaleDate")->date(), kNow.date());
-    QVERIFY(!child<QPushButton>(&dlg, "btnChooseTemplates")->isEnabled());
+    QVERIFY(child<QPushButton>(&dlg, "btnChooseTemplates")->isEnabled());
     auto *code = child<QLineEdit>(&dlg, "edtPubCode");
     auto *title = child<QLineEdit>(&dlg, "edtPubTitle");
     auto *save = child<QPushButton>(&dlg, "btnSave");
