@@ -107,6 +107,7 @@ TfrmEditAPub::TfrmEditAPub(TDM &dm, int id, QWidget *parent) : QDialog(parent), 
 
     auto *models = new QGroupBox(QStringLiteral("启用数据模板"), this);
     auto *m = new QVBoxLayout(models);
+    m_modelGrid->setMinimumHeight(150);
     m->addWidget(m_modelGrid, 1);
     auto *modelButtons = new QHBoxLayout;
     modelButtons->addWidget(m_btnChooseTemplates);

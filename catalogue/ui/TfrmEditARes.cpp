@@ -450,9 +450,13 @@ void TfrmEditARes::chooseNoSaleModel()
     chooseModel(TemplateKinds::NoSale, &m_lot.lpModelId, &m_lot.lpModelName, m_lpModel);
 }
 
-void TfrmEditARes::typeChosen(int)
+void TfrmEditARes::typeChosen(int type)
 {
-    if (!m_filling && !m_viewOnly && !m_params->hasRows())
+    if (m_filling || m_viewOnly || m_params->hasRows())
+        return;
+    // Only when the type has templates to offer: an empty chooser popping up
+    // at every arrow key through the types helps nobody.
+    if (m_dm.GetFltDataBySQL(QStringLiteral("Count(*) from TExdPara where UseForType=?"), {type}) > 0)
         chooseParamTemplate();
 }
 

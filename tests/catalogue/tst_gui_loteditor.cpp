@@ -157,6 +157,16 @@ private slots:
         QVERIFY(dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resCode));
 
+        // A type without parameter templates offers no chooser.
+        bool sawChooser = false;
+        onModal<TfrmExdPara>([](TfrmExdPara *d) { d->reject(); }, &sawChooser);
+        dlg.m_resType->setCurrentIndex(5);
+        emit dlg.m_resType->activated(5);
+        QTest::qWait(20);
+        QVERIFY(!sawChooser);
+        dlg.m_resType->setCurrentIndex(-1);
+        dlg.m_resCode->setFocus();
+
         // Enter goes on along the form, left to right.
         QTest::keyClick(dlg.m_resCode, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resType));
