@@ -371,7 +371,9 @@ void TfrmMainPM::buildAuctionEntryPage()
     m_lotPanel = new LotListPanel(*dm, m_lotGroup);
     lotLayout->addWidget(m_lotPanel);
     m_lotPanel->setEditor([this, dm](int lotId) {
-        return ShowEditRes(this, *dm, lotId, m_lotPanel->pubId(), m_lotPanel->pubCode());
+        int saved = -1;
+        ShowEditRes(this, *dm, lotId, m_lotPanel->pubId(), m_lotPanel->pubCode(), &saved);
+        return saved;
     });
 
     auto *split = new QSplitter(Qt::Horizontal, page);

@@ -226,8 +226,11 @@ void LotListPanel::addLot()
         MsgBox::information(this, kNoPub);
         return;
     }
-    if (m_editor(-1))
-        RreadyPubResList();
+    // The new lot becomes current, so a series of lots can be entered and
+    // checked one after the other.
+    const int saved = m_editor(-1);
+    if (saved > 0 && RreadyPubResList())
+        m_grid->selectId(saved);
 }
 
 void LotListPanel::editLot()
@@ -240,7 +243,7 @@ void LotListPanel::editLot()
     }
     if (m_grid->isEmpty())
         return;
-    if (m_editor(currentLotId()))
+    if (m_editor(currentLotId()) > 0)
         RreadyPubResList();
 }
 

@@ -30,9 +30,9 @@ public:
     QString title() const;
 
     // Opens the lot editor for a lot (-1: a new lot of the current
-    // announcement) and tells whether the operator saved. Until it is set,
-    // "添加拍品" and "修改拍品" stay disabled.
-    using Editor = std::function<bool(int lotId)>;
+    // announcement) and returns the saved lot's ID, or -1 when the operator
+    // did not save. Until it is set, "添加拍品" and "修改拍品" stay disabled.
+    using Editor = std::function<int(int lotId)>;
     void setEditor(Editor editor);
 
     int currentLotId() const;

@@ -570,12 +570,16 @@ bool TfrmEditARes::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool ShowEditRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode)
+bool ShowEditRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode, int *savedId)
 {
     TfrmEditARes dlg(dm, lotId, pubId, pubCode, false, parent);
     if (!dlg.ReadyData())
         return false;
-    return dlg.exec() == QDialog::Accepted;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    if (savedId)
+        *savedId = dlg.lotId();
+    return true;
 }
 
 void ShowViewRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode)

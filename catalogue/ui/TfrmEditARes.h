@@ -93,7 +93,7 @@ private:
 };
 
 // Opens the lot editor on a lot (-1: a new lot of the announcement); true
-// when the operator saved.
-bool ShowEditRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode);
+// when the operator saved, with the lot's ID in *savedId.
+bool ShowEditRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode, int *savedId = nullptr);
 // The same window for reading only: nothing can be saved.
 void ShowViewRes(QWidget *parent, TDM &dm, int lotId, int pubId, const QString &pubCode);

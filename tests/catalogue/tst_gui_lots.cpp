@@ -190,20 +190,28 @@ private slots:
         QVERIFY(!m_panel->m_add->isEnabled());
         QVERIFY(!m_panel->m_edit->isEnabled());
         QList<int> asked;
+        int added = -1;
         m_panel->setEditor([&](int lotId) {
             asked << lotId;
-            if (lotId > 0)
+            if (lotId > 0) {
                 m_dm.update(QStringLiteral("TRes"), lotId, {{QStringLiteral("ResName"), QStringLiteral("改过")}});
-            return lotId > 0;
+                return lotId;
+            }
+            added = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub},
+                                                        {QStringLiteral("PMSort"), 6},
+                                                        {QStringLiteral("ResCode"), QStringLiteral("L6")}});
+            return added;
         });
         QVERIFY(m_panel->m_add->isEnabled());
         QVERIFY(m_panel->m_edit->isEnabled());
         QVERIFY(m_panel->grid()->selectId(m_ids[1]));
         m_panel->m_edit->click();
-        m_panel->m_add->click();
-        QCOMPARE(asked, (QList<int>{m_ids[1], -1}));
         // Saved: the list was read again.
         QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("ResName")).toString(), QStringLiteral("改过"));
+        // A saved new lot is listed and becomes current.
+        m_panel->m_add->click();
+        QCOMPARE(asked, (QList<int>{m_ids[1], -1}));
+        QCOMPARE(m_panel->currentLotId(), added);
 
         m_panel->setPub(-1, QString());
         m_panel->m_add->click();
