@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QSqlField>
 
 #include <algorithm>
 #include <numeric>
@@ -37,6 +38,18 @@ bool RecordTableModel::load(TDM &dm, const QString &sql, const QVariantList &par
         rows.append(q->record());
     setRecords(rows);
     return true;
+}
+
+QSqlRecord RecordTableModel::makeRecord(const QStringList &fields, const QVariantList &values)
+{
+    QSqlRecord r;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QVariant v = values.value(i);
+        QSqlField f(fields.at(i), v.metaType());
+        f.setValue(v);
+        r.append(f);
+    }
+    return r;
 }
 
 void RecordTableModel::setRecords(const QList<QSqlRecord> &records)

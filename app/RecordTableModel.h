@@ -30,6 +30,9 @@ public:
     // were and false is returned with *error.
     bool load(TDM &dm, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
     void setRecords(const QList<QSqlRecord> &records);
+    // A record for setRecords built from values held in memory (the rows an
+    // editor keeps until it saves); each field takes its value's type.
+    static QSqlRecord makeRecord(const QStringList &fields, const QVariantList &values);
     void clear();
     bool isLoaded() const { return m_loaded; }
 

@@ -3,6 +3,7 @@
 #include "display/TemplateKinds.h"
 
 #include "app/Clock.h"
+#include "app/RecordTableModel.h"
 #include "app/TDM.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
@@ -171,20 +171,11 @@ void TfrmEditAPub::readFields()
 
 void TfrmEditAPub::showModels()
 {
-    QSqlRecord shape;
-    shape.append(QSqlField(QStringLiteral("ID"), QMetaType(QMetaType::Int)));
-    shape.append(QSqlField(QStringLiteral("UseStep"), QMetaType(QMetaType::Int)));
-    shape.append(QSqlField(QStringLiteral("ModelID"), QMetaType(QMetaType::Int)));
-    shape.append(QSqlField(QStringLiteral("ModelName"), QMetaType(QMetaType::QString)));
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("UseStep"), QStringLiteral("ModelID"),
+                             QStringLiteral("ModelName")};
     QList<QSqlRecord> records;
-    for (const PubModelRow &row : m_models.rows()) {
-        QSqlRecord r = shape;
-        r.setValue(0, row.id);
-        r.setValue(1, row.useStep);
-        r.setValue(2, row.modelId);
-        r.setValue(3, row.modelName);
-        records.append(r);
-    }
+    for (const PubModelRow &row : m_models.rows())
+        records.append(RecordTableModel::makeRecord(fields, {row.id, row.useStep, row.modelId, row.modelName}));
     m_modelGrid->model()->setRecords(records);
     if (!records.isEmpty())
         m_modelGrid->setCurrentRow(0);

@@ -1,5 +1,6 @@
 #include "catalogue/ui/TfrmEditARes.h"
 
+#include "app/RecordTableModel.h"
 #include "app/TDM.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
@@ -339,20 +339,11 @@ void TfrmEditARes::readFields()
 
 void TfrmEditARes::showAttachments(int current)
 {
-    QSqlRecord shape;
-    shape.append(QSqlField(QStringLiteral("ID"), QMetaType(QMetaType::Int)));
-    shape.append(QSqlField(QStringLiteral("FJName"), QMetaType(QMetaType::QString)));
-    shape.append(QSqlField(QStringLiteral("FJType"), QMetaType(QMetaType::Int)));
-    shape.append(QSqlField(QStringLiteral("AsMainMap"), QMetaType(QMetaType::Int)));
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("FJName"), QStringLiteral("FJType"),
+                             QStringLiteral("AsMainMap")};
     QList<QSqlRecord> records;
-    for (const LotAttachmentRow &a : m_attachments.rows()) {
-        QSqlRecord r = shape;
-        r.setValue(0, a.id);
-        r.setValue(1, a.fjName);
-        r.setValue(2, a.fjType);
-        r.setValue(3, a.asMainMap ? 1 : 0);
-        records.append(r);
-    }
+    for (const LotAttachmentRow &a : m_attachments.rows())
+        records.append(RecordTableModel::makeRecord(fields, {a.id, a.fjName, a.fjType, a.asMainMap ? 1 : 0}));
     m_fjGrid->model()->setRecords(records);
     if (!records.isEmpty())
         m_fjGrid->setCurrentRow(qBound(0, current, int(records.size()) - 1));
