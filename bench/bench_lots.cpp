@@ -100,16 +100,14 @@ Fixture *fixture()
     return f;
 }
 
-// The list as the panel loads it: the filtered query into the grid's model.
-void BM_LotListFiltered(benchmark::State &state)
+// The list as the panel loads it: the query into the grid's model.
+void loadList(benchmark::State &state, const LotFilter &filter)
 {
     Fixture *f = fixture();
     if (!f->error.isEmpty()) {
         state.SkipWithError(qPrintable(f->error));
         return;
     }
-    LotFilter filter;
-    filter.codeOrName = QStringLiteral("12");
     const LotQuery q = LotStore::RreadyPubResList(f->pubId, filter);
     RecordTableModel model;
     model.setColumns(LotStore::listColumns());
@@ -120,24 +118,18 @@ void BM_LotListFiltered(benchmark::State &state)
     }
     state.counters["rows"] = model.rowCount();
 }
+
+void BM_LotListFiltered(benchmark::State &state)
+{
+    LotFilter filter;
+    filter.codeOrName = QStringLiteral("12");
+    loadList(state, filter);
+}
 BENCHMARK(BM_LotListFiltered)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
 
 void BM_LotListAll(benchmark::State &state)
 {
-    Fixture *f = fixture();
-    if (!f->error.isEmpty()) {
-        state.SkipWithError(qPrintable(f->error));
-        return;
-    }
-    const LotQuery q = LotStore::RreadyPubResList(f->pubId, {});
-    RecordTableModel model;
-    model.setColumns(LotStore::listColumns());
-    for (auto _ : state) {
-        if (!model.load(f->dm, q.sql, q.params))
-            state.SkipWithError(qPrintable(f->dm.lastError()));
-        benchmark::DoNotOptimize(model.rowCount());
-    }
-    state.counters["rows"] = model.rowCount();
+    loadList(state, {});
 }
 BENCHMARK(BM_LotListAll)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
 
