@@ -2,6 +2,7 @@
 // template whose formula fills a second parameter and two pictures, the
 // refusals with the focus on their field, the attachment files left behind
 // by a cancelled edit, and the read-only view.
+#include "ModalDialog.h"
 #include "TestDb.h"
 
 #include "app/ui/ListGrid.h"
@@ -27,25 +28,6 @@
 #include <QtTest>
 
 #include <functional>
-
-namespace {
-// Runs fn on the modal dialog of type T once it is up; closes anything else.
-template <typename T>
-void onModal(std::function<void(T *)> fn, bool *seen = nullptr)
-{
-    QTimer::singleShot(0, [fn, seen] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (seen)
-            *seen = dlg != nullptr;
-        if (!dlg) {
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        fn(dlg);
-    });
-}
-} // namespace
 
 class TestLotEditorGui : public QObject
 {

@@ -1,5 +1,6 @@
 // The lot list panel: filters, withdraw and restore, order of sale, delete,
 // the editor hook and the move to another announcement.
+#include "ModalDialog.h"
 #include "TestDb.h"
 
 #include "app/ui/ListGrid.h"
@@ -20,23 +21,6 @@
 #include <QtTest>
 
 #include <functional>
-
-namespace {
-template <typename T>
-void onModal(std::function<void(T *)> fn, bool *seen)
-{
-    QTimer::singleShot(0, [fn, seen] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        *seen = dlg != nullptr;
-        if (!dlg) {
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        fn(dlg);
-    });
-}
-} // namespace
 
 class TestLotsGui : public QObject
 {

@@ -1,5 +1,6 @@
 // The consignor list and editor: adding, finding, sorting, picking and the
 // refusals, driven as the operator would.
+#include "ModalDialog.h"
 #include "TestDb.h"
 
 #include "app/GridColumn.h"
@@ -20,24 +21,6 @@
 #include <functional>
 
 namespace {
-
-// Runs fn on the modal dialog of type T once the event loop of its exec() runs.
-template <typename T>
-void onModal(std::function<void(T *)> fn, bool *seen = nullptr)
-{
-    QTimer::singleShot(0, [fn, seen] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (seen)
-            *seen = dlg != nullptr;
-        if (!dlg) {
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        fn(dlg);
-    });
-}
-
 void clickTitle(ListGrid *grid, int column)
 {
     QHeaderView *header = grid->view()->horizontalHeader();

@@ -1,5 +1,6 @@
 // The display template list in its three modes, the dialog that chooses an
 // announcement's templates, and the announcement editor's way into it.
+#include "ModalDialog.h"
 #include "TestDb.h"
 
 #include "app/ui/ListGrid.h"
@@ -29,23 +30,6 @@ T *child(QWidget *w, const char *name)
     if (!c)
         qFatal("no child %s", name);
     return c;
-}
-
-// Runs fn on the next modal dialog of type T; any other modal is closed.
-template <typename T>
-void onModal(std::function<void(T *)> fn, bool *seen = nullptr)
-{
-    QTimer::singleShot(0, [fn, seen] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (seen)
-            *seen = dlg != nullptr;
-        if (!dlg) {
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        fn(dlg);
-    });
 }
 
 QStringList column(ListGrid *grid, int col)
