@@ -8,7 +8,8 @@ ROOT=$(pwd)
 scripts/deps.sh
 
 BUILD=${QUILLON_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
+  -DQUILLON_TEST_PG_REQUIRED=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
 # A free port, in case another server (or an earlier run) holds the usual one.
@@ -28,6 +29,8 @@ export QUILLON_TEST_PG_HOST=127.0.0.1
 export QUILLON_TEST_PG_PORT=$PGPORT
 export QUILLON_TEST_PG_USER=postgres
 export QUILLON_TEST_PG_DB=postgres
+# The server is up: a PostgreSQL data test that skips is a failure.
+export QUILLON_TEST_PG_REQUIRED=1
 
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" --timeout 300

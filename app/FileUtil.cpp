@@ -4,6 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 bool CopyFileStream(const QString &source, const QString &target, QString *error)
 {
@@ -71,4 +78,51 @@ bool DeleteFilesInTree(const QString &folder, QString *error)
         }
     }
     return allDeleted;
+}
+
+namespace {
+mode_t currentUmask()
+{
+    // umask can only be read by setting it; set it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+} // namespace
+
+bool SetUsualPermissions(const QString &path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) == 0;
+}
+
+QString CopyToTempInFolder(const QString &source, const QString &targetFolder, QString *error)
+{
+    QString tempPath;
+    {
+        QTemporaryFile temp(QDir(targetFolder).absoluteFilePath(QStringLiteral(".part-XXXXXX")));
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            if (error)
+                *error = temp.errorString();
+            return {};
+        }
+        tempPath = temp.fileName();
+    }
+    if (!CopyFileStream(source, tempPath, error) || !SetUsualPermissions(tempPath)) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("chmod failed: ") + tempPath;
+        QFile::remove(tempPath);
+        return {};
+    }
+    return tempPath;
+}
+
+bool RenameOver(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("%1 -> %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }

@@ -13,3 +13,17 @@ bool CopyFileStream(const QString &source, const QString &target, QString *error
 // Returns false (with the first failure in *error) when a file could not be
 // deleted or the folder does not exist; the other files are still deleted.
 bool DeleteFilesInTree(const QString &folder, QString *error = nullptr);
+
+// Gives a file the permissions any new file of the user gets (0666 less the
+// umask). Temporary files start as 0600; one that becomes a real file by a
+// rename must not stay unreadable to the rest of the office.
+bool SetUsualPermissions(const QString &path);
+
+// Copies source to a new hidden file in targetFolder, complete and with the
+// usual permissions, and returns its path; empty (and *error) on failure,
+// with nothing left behind. It becomes a real file by RenameOver().
+QString CopyToTempInFolder(const QString &source, const QString &targetFolder, QString *error = nullptr);
+
+// Puts `from` in place of `to` in one step (POSIX rename in one folder), so a
+// reader sees either the old file or the new one, never half of one.
+bool RenameOver(const QString &from, const QString &to, QString *error = nullptr);

@@ -95,6 +95,11 @@ QSqlDatabase TDM::database() const
 
 bool TDM::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    m_noSuchRow = false;
+    if (m_failedScopes > 0) {
+        m_lastError = QStringLiteral("the transaction could not begin: ") + m_beginError;
+        return false;
+    }
     if (params.isEmpty()) {
         // Statements without values run directly (PostgreSQL cannot prepare DDL).
         if (!q.exec(sql)) {
@@ -219,7 +224,7 @@ int TDM::insert(const QString &table, const Values &values, QString *error)
     return newId;
 }
 
-bool TDM::update(const QString &table, int id, const Values &values, QString *error)
+bool TDM::update(const QString &table, int id, const Values &values, QString *error, const QString &fixedCondition)
 {
     if (values.empty())
         return true;
@@ -230,8 +235,24 @@ bool TDM::update(const QString &table, int id, const Values &values, QString *er
         params << val;
     }
     params << id;
-    return exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, sets.join(QStringLiteral(", "))), params,
-                error);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, sets.join(QStringLiteral(", ")));
+    if (!fixedCondition.isEmpty())
+        sql += QStringLiteral(" AND (") + fixedCondition + QLatin1Char(')');
+    return execOnRow(sql, params, error);
+}
+
+bool TDM::execOnRow(const QString &sql, const QVariantList &params, QString *error)
+{
+    int rows = 0;
+    if (!exec(sql, params, error, &rows))
+        return false;
+    if (rows > 0)
+        return true;
+    m_noSuchRow = true;
+    m_lastError = noSuchRowText();
+    if (error)
+        *error = m_lastError;
+    return false;
 }
 
 QSqlRecord TDM::row(const QString &table, int id, QString *error)
@@ -247,9 +268,16 @@ QSqlRecord TDM::row(const QString &table, int id, QString *error)
 
 bool TDM::beginTransaction()
 {
+    if (m_failedScopes > 0) {
+        // Nested inside a transaction that never began: this one cannot either.
+        ++m_failedScopes;
+        return false;
+    }
     if (m_depth == 0) {
         if (!database().transaction()) {
             m_lastError = database().lastError().text();
+            m_beginError = m_lastError.isEmpty() ? QStringLiteral("refused by the database") : m_lastError;
+            ++m_failedScopes;
             return false;
         }
         m_rollbackOnly = false;
@@ -290,19 +318,37 @@ void TDM::rollbackTransaction()
     m_rollbackOnly = false;
 }
 
+void TDM::leaveFailedScope()
+{
+    if (m_failedScopes > 0 && --m_failedScopes == 0)
+        m_beginError.clear();
+}
+
 DbTransaction::DbTransaction(TDM &dm) : m_dm(dm)
 {
     m_active = m_dm.beginTransaction();
+    m_failed = !m_active;
 }
 
 DbTransaction::~DbTransaction()
 {
     if (m_active)
         m_dm.rollbackTransaction();
+    finish();
+}
+
+void DbTransaction::finish()
+{
+    if (m_failed) {
+        m_failed = false;
+        m_dm.leaveFailedScope();
+    }
 }
 
 bool DbTransaction::commit()
 {
+    // A transaction that never began keeps refusing statements until it
+    // goes out of scope.
     if (!m_active)
         return false;
     m_active = false;

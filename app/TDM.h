@@ -54,29 +54,50 @@ public:
               int *rowsAffected = nullptr);
     // Appends a row and returns its new ID (-1 and *error on failure).
     int insert(const QString &table, const Values &values, QString *error = nullptr);
-    // Writes the given columns of the row with this ID.
-    bool update(const QString &table, int id, const Values &values, QString *error = nullptr);
+    // Writes the given columns of the row with this ID. A row that is not
+    // there (another desk deleted it) is a failure: false, *error says so and
+    // lastFailureWasNoSuchRow() is true. A fixed condition (program text,
+    // never input) may narrow the row further, such as "UserType=1".
+    bool update(const QString &table, int id, const Values &values, QString *error = nullptr,
+                const QString &fixedCondition = QString());
+    // Runs an UPDATE or DELETE that must reach at least one row; none reached
+    // fails like update() does.
+    bool execOnRow(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    // The last failure was a statement that found no row to change.
+    bool lastFailureWasNoSuchRow() const { return m_noSuchRow; }
     // The whole row with this ID, or an empty record.
     QSqlRecord row(const QString &table, int id, QString *error = nullptr);
 
     QString lastError() const { return m_lastError; }
 
+    int transactionDepth() const { return m_depth; }
+    // True while a DbTransaction that could not begin is in scope: every
+    // statement then fails, so a writer that did not look stops at its first
+    // step instead of committing its rows one by one.
+    bool inFailedTransaction() const { return m_failedScopes > 0; }
+
+    static QString connectionName() { return QStringLiteral("ADOLocal"); }
+    static QString noSuchRowText() { return QStringLiteral("no such row"); }
+
+private:
+    friend class DbTransaction;
     // Transactions nest: only the outermost begin/commit reaches the engine,
-    // and a rollback anywhere makes the outermost commit fail.
+    // and a rollback anywhere makes the outermost commit fail. Only
+    // DbTransaction calls these, so a begin that failed is never overlooked.
     bool beginTransaction();
     bool commitTransaction();
     void rollbackTransaction();
-    int transactionDepth() const { return m_depth; }
+    void leaveFailedScope();
 
-    static QString connectionName() { return QStringLiteral("ADOLocal"); }
-
-private:
     bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
 
     DbConfig m_config;
     QString m_lastError;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    int m_failedScopes = 0;
+    QString m_beginError;
+    bool m_noSuchRow = false;
 };
 
 // Shorthand used throughout the program.
@@ -84,6 +105,8 @@ inline TDM &DM() { return *TDM::instance(); }
 
 // Scoped transaction: commits only when commit() is called; otherwise rolls
 // back when it goes out of scope. Nested objects join the outer transaction.
+// When the engine refuses to begin, the data module refuses every statement
+// until this object is gone, and commit() reports the failure.
 class DbTransaction
 {
 public:
@@ -97,6 +120,9 @@ public:
     void rollback();
 
 private:
+    void finish();
+
     TDM &m_dm;
     bool m_active = false;
+    bool m_failed = false;
 };

@@ -38,7 +38,8 @@ Fixture *g_fixture = nullptr;
 bool fill(Fixture &f)
 {
     QSqlDatabase db = f.dm.database();
-    if (!f.dm.beginTransaction())
+    DbTransaction t(f.dm);
+    if (!t.isActive())
         return false;
     f.pubId = f.dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("2024-09")}});
     f.modelId = f.dm.insert(QStringLiteral("TFaceModel"), {{QStringLiteral("ModelName"), QStringLiteral("竞价")},
@@ -75,7 +76,7 @@ bool fill(Fixture &f)
                 return false;
         }
     }
-    return f.dm.commitTransaction();
+    return t.commit();
 }
 
 Fixture *fixture()

@@ -328,22 +328,10 @@ SaveResult SaveData(TDM &dm, LotRecord &lot, LotAttachmentSet &attachments, cons
         lotId = dm.insert(QStringLiteral("TRes"), values, &error);
         if (lotId < 0)
             return fail(error);
-    } else {
-        QStringList sets;
-        QVariantList bound;
-        for (const auto &[column, value] : values) {
-            sets << column + QStringLiteral("=?");
-            bound << value;
-        }
-        bound << lotId;
-        int changed = 0;
-        if (!dm.exec(QStringLiteral("Update TRes Set %1 where ID=?").arg(sets.join(QStringLiteral(","))), bound,
-                     &error, &changed))
-            return fail(error);
-        // The lot was deleted while it was open: saving must not report a
-        // write that did not happen.
-        if (changed == 0)
-            return fail(QStringLiteral("lot %1 no longer exists").arg(lotId));
+    } else if (!dm.update(QStringLiteral("TRes"), lotId, values, &error)) {
+        // Also when the lot was deleted while it was open: saving must not
+        // report a write that did not happen.
+        return fail(error);
     }
 
     for (int id : attachments.deletedIds())

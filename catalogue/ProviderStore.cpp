@@ -48,7 +48,9 @@ QString ProviderStore::readErrorText()
 
 std::optional<ProviderRecord> ProviderStore::load(int id, QString *error)
 {
-    auto q = m_dm.select(QStringLiteral("Select * from TBuy Where ID=?"), {id}, error);
+    // Bidders live in the same table; only a consignor opens here, so saving
+    // can never turn a bidder into a consignor.
+    auto q = m_dm.select(QStringLiteral("Select * from TBuy Where ID=? and UserType=1"), {id}, error);
     if (!q)
         return std::nullopt;
     ProviderRecord rec;
@@ -92,7 +94,9 @@ ProviderStore::SaveResult ProviderStore::save(ProviderRecord &rec)
     // letter case, as the operator types them in either case.
     auto q = m_dm.select(QStringLiteral("Select count(*) from TBuy where UserType=1 and lower(Code)=lower(?) and ID<>?"),
                          {rec.code, rec.id});
-    if (!q || !q->next() || q->value(0).toInt() > 0)
+    if (!q || !q->next())
+        return {false, readErrorText(), Field::None};
+    if (q->value(0).toInt() > 0)
         return {false, uniqueMsg, Field::None};
 
     const TDM::Values values = {
@@ -115,7 +119,9 @@ ProviderStore::SaveResult ProviderStore::save(ProviderRecord &rec)
         if (newId < 0)
             return {false, uniqueMsg, Field::None};
         rec.id = newId;
-    } else if (!m_dm.update(QStringLiteral("TBuy"), rec.id, values)) {
+    } else if (!m_dm.update(QStringLiteral("TBuy"), rec.id, values, nullptr, QStringLiteral("UserType=1"))) {
+        // A failed write, also of a consignor deleted meanwhile (or an ID
+        // that is not a consignor's).
         return {false, uniqueMsg, Field::None};
     }
     return {true, QString(), Field::None};

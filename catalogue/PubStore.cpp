@@ -225,20 +225,8 @@ SaveResult SaveData(TDM &dm, PubRecord &pub, PubModelSet &models)
         pubId = dm.insert(QStringLiteral("TPubMain"), values, &why);
         if (pubId < 0)
             return fail(why);
-    } else {
-        QStringList sets;
-        QVariantList params;
-        for (const auto &[col, val] : values) {
-            sets << col + QStringLiteral("=?");
-            params << val;
-        }
-        params << pubId;
-        int affected = 0;
-        if (!dm.exec(QStringLiteral("Update TPubMain set %1 where ID=?").arg(sets.join(QStringLiteral(", "))),
-                     params, &why, &affected))
-            return fail(why);
-        if (affected != 1)
-            return fail(QStringLiteral("announcement %1 no longer exists").arg(pubId));
+    } else if (!dm.update(QStringLiteral("TPubMain"), pubId, values, &why)) {
+        return fail(why);
     }
 
     for (int id : models.deletedIds())
@@ -248,8 +236,12 @@ SaveResult SaveData(TDM &dm, PubRecord &pub, PubModelSet &models)
     QList<int> ids;
     for (const PubModelRow &r : models.rows()) {
         if (r.id > 0) {
-            if (!dm.exec(QStringLiteral("Update TPubModel set MainID=?, UseStep=?, ModelID=?, ModelName=? where ID=?"),
-                         {pubId, r.useStep, r.modelId, textValue(r.modelName), r.id}, &why))
+            if (!dm.update(QStringLiteral("TPubModel"), r.id,
+                           {{QStringLiteral("MainID"), pubId},
+                            {QStringLiteral("UseStep"), r.useStep},
+                            {QStringLiteral("ModelID"), r.modelId},
+                            {QStringLiteral("ModelName"), textValue(r.modelName)}},
+                           &why))
                 return fail(why);
             ids << r.id;
         } else {
@@ -358,12 +350,11 @@ PubNoticeFiles::Choice PubNoticeFiles::replace(const QString &currentName, const
         c.renamed = false;
         return c;
     }
-    m_deleteOnClose << m_folder + name;
+    m_files.copiedIn(m_folder + name);
 
     const QString current = QFileInfo(currentName).fileName();
-    if (!current.isEmpty() && current == currentName && QFileInfo(m_folder + current).isFile()
-        && !m_deleteOnSave.contains(m_folder + current))
-        m_deleteOnSave << m_folder + current;
+    if (!current.isEmpty() && current == currentName && QFileInfo(m_folder + current).isFile())
+        m_files.dropOnSave(m_folder + current);
 
     c.ok = true;
     c.storedName = name;
@@ -372,17 +363,10 @@ PubNoticeFiles::Choice PubNoticeFiles::replace(const QString &currentName, const
 
 void PubNoticeFiles::discard()
 {
-    for (const QString &path : std::as_const(m_deleteOnClose))
-        QFile::remove(path);
-    m_deleteOnClose.clear();
-    m_deleteOnSave.clear();
+    m_files.discard();
 }
 
 void PubNoticeFiles::saved()
 {
-    for (const QString &path : std::as_const(m_deleteOnSave))
-        QFile::remove(path);
-    // The files copied in now belong to the saved announcement.
-    m_deleteOnSave.clear();
-    m_deleteOnClose.clear();
+    m_files.saved();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PendingFiles.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -164,11 +166,10 @@ public:
     // The editor saved: removes the files replaced.
     void saved();
 
-    const QStringList &deleteOnClose() const { return m_deleteOnClose; }
-    const QStringList &deleteOnSave() const { return m_deleteOnSave; }
+    const QStringList &deleteOnClose() const { return m_files.deleteOnClose(); }
+    const QStringList &deleteOnSave() const { return m_files.deleteOnSave(); }
 
 private:
     QString m_folder;
-    QStringList m_deleteOnClose;
-    QStringList m_deleteOnSave;
+    PendingFiles m_files;
 };

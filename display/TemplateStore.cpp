@@ -1,6 +1,7 @@
 #include "display/TemplateStore.h"
 
 #include "app/AppPaths.h"
+#include "app/FileUtil.h"
 #include "app/TDM.h"
 #include "app/TextUtil.h"
 
@@ -43,14 +44,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *why)
     return true;
 }
 
-// Replaces `to` in one step (POSIX rename), so a reader never sees half a file.
+// Replaces `to` in one step, so a reader never sees half a file.
 bool replaceFile(const QString &from, const QString &to, QString *why)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *why = QStringLiteral("%1 -> %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    return true;
+    return RenameOver(from, to, why);
 }
 
 std::optional<QByteArray> encodeJpeg(const QImage &image, QString *why)
@@ -145,16 +142,12 @@ bool SaveData(TDM &dm, DisplayTemplate &t, const QString &dir, QString *message,
                                 {QStringLiteral("PICHeight"), t.row.PICHeight}};
     int id = t.row.ID;
     bool isNew = id < 0;
-    if (!isNew) {
-        int affected = 0;
-        if (!dm.exec(QStringLiteral("UPDATE TFaceModel SET ModelType=?, ModelName=?, IncludePIC=?, PICLeft=?, "
-                                    "PICTop=?, PICWidth=?, PICHeight=? WHERE ID=?"),
-                     {t.row.ModelType, t.row.ModelName, t.row.IncludePIC, t.row.PICLeft, t.row.PICTop,
-                      t.row.PICWidth, t.row.PICHeight, id},
-                     &why, &affected))
+    if (!isNew && !dm.update(kTable, id, values, &why)) {
+        // The row went away meanwhile (deleted in another list): the design
+        // on screen is stored anew rather than lost.
+        if (!dm.lastFailureWasNoSuchRow())
             return fail(saveError());
-        // The row went away meanwhile (deleted in another list): store anew.
-        isNew = affected == 0;
+        isNew = true;
     }
     if (isNew) {
         id = dm.insert(kTable, values, &why);

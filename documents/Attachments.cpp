@@ -7,13 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTemporaryFile>
 
 #include <turbojpeg.h>
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -51,28 +48,15 @@ bool samePath(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Copies source to target so that target is either its old self or the
-// complete copy: a copy that fails half-way must not cost an attachment the
-// picture it already had.
-bool copyReplacing(const QString &source, const QString &target)
+// Copies source to target so that target is either absent or the complete
+// copy: a copy that fails half-way leaves nothing behind.
+bool copyInPlace(const QString &source, const QString &target)
 {
-    QString tempPath;
-    {
-        QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.fj-XXXXXX.part"));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            return false;
-        tempPath = temp.fileName();
-    }
-    if (!CopyFileStream(source, tempPath)) {
-        QFile::remove(tempPath);
+    const QString temp = CopyToTempInFolder(source, QFileInfo(target).absolutePath());
+    if (temp.isEmpty())
         return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
-    if (ec) {
-        QFile::remove(tempPath);
+    if (!RenameOver(temp, target)) {
+        QFile::remove(temp);
         return false;
     }
     return true;
@@ -148,20 +132,40 @@ PictureConfirmResult confirmPictureAttachment(const PictureConfirmInput &in)
         return r;
     }
     const QString folder = withSlash(in.folder);
+    const QString copyError = QStringLiteral("从您选择的位置复制文件发生错误！");
     r.fileName = in.fileName;
     if (r.fileName.isEmpty())
         r.fileName = newAttachmentFileName(folder, QStringLiteral("JPG"));
     if (samePath(in.picturePath, folder + r.fileName)) {
+        // The stored picture itself: whatever was staged is given up.
+        r.ok = true;
+        return r;
+    }
+    const bool owned = in.ownsFileName && !in.fileName.isEmpty();
+    if (owned && !in.stagedFileName.isEmpty() && samePath(in.picturePath, folder + in.stagedFileName)) {
+        r.stagedFileName = in.stagedFileName;
         r.ok = true;
         return r;
     }
     QDir().mkpath(folder);
-    if (!in.ownsFileName && attachmentFileExists(folder, r.fileName)) {
+    if (owned) {
+        const QString staged = CopyToTempInFolder(in.picturePath, folder);
+        if (staged.isEmpty()) {
+            r.message = copyError;
+            r.copyFailed = true;
+            return r;
+        }
+        r.stagedFileName = QFileInfo(staged).fileName();
+        r.copied = true;
+        r.ok = true;
+        return r;
+    }
+    if (attachmentFileExists(folder, r.fileName)) {
         const QString ext = QFileInfo(r.fileName).suffix();
         r.fileName = newAttachmentFileName(folder, ext.isEmpty() ? QStringLiteral("JPG") : ext);
     }
-    if (!copyReplacing(in.picturePath, folder + r.fileName)) {
-        r.message = QStringLiteral("从您选择的位置复制文件发生错误！");
+    if (!copyInPlace(in.picturePath, folder + r.fileName)) {
+        r.message = copyError;
         r.copyFailed = true;
         return r;
     }

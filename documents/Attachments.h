@@ -15,6 +15,9 @@ struct PictureAttachment
     QString name;      // the attachment's name ("附件名称")
     QString fileName;  // bare file name in the attachments' folder
     bool asMainMap = false;  // shown in the picture area of the bidding display
+    // A new picture chosen for a stored file, waiting beside it (bare name)
+    // until the lot is saved; empty when the stored picture stands.
+    QString stagedFileName;
 };
 
 // A bare file name "yyyyMMddhhmmss.<ext>" from the program's clock that no
@@ -44,6 +47,7 @@ struct PictureConfirmInput
     bool ownsFileName = false;  // the name was the attachment's before the dialog opened
     QString picturePath; // the picture shown, empty when none
     QString name;        // the attachment's name as typed
+    QString stagedFileName;  // the picture already staged for the owned file, if any
 };
 
 struct PictureConfirmResult
@@ -52,15 +56,19 @@ struct PictureConfirmResult
     QString message;   // the text to show when not ok
     QString name;      // the name without surrounding spaces
     QString fileName;  // the bare file name the picture now has in the folder
+    // For an owned file: the bare name of the staged picture that replaces it
+    // once the lot is saved; empty when the stored picture stays.
+    QString stagedFileName;
     bool copied = false;  // a file was written into the folder
     bool copyFailed = false;  // the message is about the copy, not the input
 };
 
 // Checks the dialog's input and puts the picture into the attachments'
-// folder under the attachment's file name, byte for byte, unless the picture
-// shown already is that file. A name freshly proposed by the dialog that
-// another file has taken meanwhile gives way to a new unique name; a file the
-// attachment owns is replaced only once the new copy is complete.
+// folder, byte for byte. A new attachment's picture goes under its file name
+// (a name freshly proposed by the dialog that another file has taken
+// meanwhile gives way to a new unique name). A file the attachment already
+// owns is never touched here: the new picture is staged beside it, and the
+// lot editor puts it in place only when the lot is saved.
 PictureConfirmResult confirmPictureAttachment(const PictureConfirmInput &in);
 
 // Where a picture of that size goes in the frame: shrunk to fit when larger

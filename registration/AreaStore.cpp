@@ -126,15 +126,7 @@ bool AreaStore::renameCity(int id, const QString &name, QString *error)
             *error = QStringLiteral("empty city name");
         return false;
     }
-    int rows = 0;
-    if (!m_dm.exec(QStringLiteral("UPDATE TCustcity SET city=? WHERE ID=?"), {city, id}, error, &rows))
-        return false;
-    if (rows < 1) {
-        if (error)
-            *error = QStringLiteral("no city with ID %1").arg(id);
-        return false;
-    }
-    return true;
+    return m_dm.update(QStringLiteral("TCustcity"), id, {{QStringLiteral("city"), city}}, error);
 }
 
 bool AreaStore::deleteCity(int id, QString *error)

@@ -12,6 +12,7 @@ PKGS=(
   libcurl4-openssl-dev libmuparser-dev libsane-dev sane-utils
   libx11-dev libxfixes-dev libgl-dev
   googletest libgtest-dev libbenchmark-dev
+  fcitx5-frontend-qt6
   fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils imagemagick xdg-utils
   postgresql sqlite3 poppler-utils
 )

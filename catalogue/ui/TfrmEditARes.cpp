@@ -3,6 +3,7 @@
 #include "app/RecordTableModel.h"
 #include "app/TDM.h"
 #include "app/ui/DialogLayout.h"
+#include "app/ui/EditableCombo.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -18,7 +19,7 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,12 +71,6 @@ QWidget *withChooser(QLineEdit *box, QPushButton **button, const char *name, QWi
     h->addWidget(*button);
     return w;
 }
-
-void deleteFiles(const QStringList &paths)
-{
-    for (const QString &path : paths)
-        QFile::remove(path); // a file already gone is no failure here
-}
 } // namespace
 
 TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode, bool viewOnly, QWidget *parent)
@@ -101,8 +96,7 @@ TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode
     m_qty = numberBox(9, 5, "edtQty", this);
     m_unit = new QComboBox(this);
     m_unit->setObjectName(QStringLiteral("cbbUnit"));
-    m_unit->setEditable(true);
-    m_unit->setInsertPolicy(QComboBox::NoInsert);
+    keepTypedText(m_unit);
     m_unit->addItems(LotEditStore::unitChoices());
     m_moneyUnit = new QComboBox(this);
     m_moneyUnit->setObjectName(QStringLiteral("cbbMoneyUnit"));
@@ -361,17 +355,15 @@ void TfrmEditARes::save()
         focusField(res.check.field, res.check.paramRow);
         return;
     }
-    deleteFiles(m_deleteOnSave);
-    m_deleteOnSave.clear();
-    // Every file now belongs to a saved row.
-    m_deleteOnClose.clear();
+    // Only now do replaced pictures take the place of the stored ones.
+    if (!m_files.saved())
+        MsgBox::error(this, QStringLiteral("从您选择的位置复制文件发生错误！"));
     accept();
 }
 
 void TfrmEditARes::reject()
 {
-    deleteFiles(m_deleteOnClose);
-    m_deleteOnClose.clear();
+    m_files.discard();
     QDialog::reject();
 }
 
@@ -490,7 +482,7 @@ void TfrmEditARes::addPicture()
     row.fileName = result->fileName;
     row.asMainMap = result->asMainMap;
     const int index = m_attachments.append(row);
-    m_deleteOnClose.append(LotStore::attachmentFolder() + result->fileName);
+    m_files.copiedIn(LotStore::attachmentFolder() + result->fileName);
     showAttachments(index);
 }
 
@@ -509,11 +501,19 @@ void TfrmEditARes::editAttachment()
     current.name = row.fjName;
     current.fileName = row.fileName;
     current.asMainMap = row.asMainMap;
+    const QString folder = LotStore::attachmentFolder();
+    const QString stored = row.fileName.isEmpty() ? QString() : folder + row.fileName;
+    if (!stored.isEmpty())
+        current.stagedFileName = QFileInfo(m_files.stagedFor(stored)).fileName();
     const auto result = EditPictureAttachment(this, row.id, current);
     if (!result)
         return;
     if (result->fileName != row.fileName)
-        m_deleteOnClose.append(LotStore::attachmentFolder() + result->fileName);
+        m_files.copiedIn(folder + result->fileName);
+    else if (!result->stagedFileName.isEmpty())
+        m_files.stage(folder + result->stagedFileName, stored);
+    else if (!stored.isEmpty())
+        m_files.unstage(stored);
     m_attachments.update(index, result->name, result->fileName, result->asMainMap);
     showAttachments(index);
 }
@@ -529,7 +529,7 @@ void TfrmEditARes::deleteAttachment()
         return;
     const LotAttachmentRow row = m_attachments.removeAt(index);
     if (!row.fileName.isEmpty())
-        m_deleteOnSave.append(LotStore::attachmentFolder() + row.fileName);
+        m_files.dropOnSave(LotStore::attachmentFolder() + row.fileName);
     showAttachments(index);
 }
 

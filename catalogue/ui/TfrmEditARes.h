@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PendingFiles.h"
 #include "catalogue/LotEditStore.h"
 
 #include <QDialog>
@@ -56,8 +57,9 @@ public:
 
     const LotAttachmentSet &attachments() const { return m_attachments; }
     // Files to remove when the dialog closes without saving / after a save.
-    const QStringList &deleteOnClose() const { return m_deleteOnClose; }
-    const QStringList &deleteOnSave() const { return m_deleteOnSave; }
+    const QStringList &deleteOnClose() const { return m_files.deleteOnClose(); }
+    const QStringList &deleteOnSave() const { return m_files.deleteOnSave(); }
+    const PendingFiles &pendingFiles() const { return m_files; }
 
 public slots:
     void save();
@@ -87,8 +89,7 @@ private:
     int m_requestedId;
     LotRecord m_lot;
     LotAttachmentSet m_attachments;
-    QStringList m_deleteOnClose;
-    QStringList m_deleteOnSave;
+    PendingFiles m_files;
     bool m_filling = false;
 };
 

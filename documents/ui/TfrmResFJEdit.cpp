@@ -75,8 +75,12 @@ TfrmResFJEdit::TfrmResFJEdit(int fjId, const PictureAttachment &current, const Q
         m_fileName = current.fileName;
         m_ownsFileName = !m_fileName.isEmpty();
     }
+    if (m_ownsFileName)
+        m_stagedFileName = current.stagedFileName;
     if (m_fileName.isEmpty())
         m_fileName = newAttachmentFileName(m_folder, QStringLiteral("JPG"));
+    else if (!m_stagedFileName.isEmpty())
+        showFile(m_folder + m_stagedFileName);  // chosen earlier, not yet saved
     else
         showFile(m_folder + m_fileName);
 }
@@ -130,6 +134,7 @@ void TfrmResFJEdit::confirm()
     in.ownsFileName = m_ownsFileName;
     in.picturePath = m_picturePath;
     in.name = m_name->text();
+    in.stagedFileName = m_stagedFileName;
     const PictureConfirmResult r = confirmPictureAttachment(in);
     if (!r.ok) {
         if (r.copyFailed) {
@@ -144,6 +149,7 @@ void TfrmResFJEdit::confirm()
     m_fileName = r.fileName;
     m_result.name = r.name;
     m_result.fileName = r.fileName;
+    m_result.stagedFileName = r.stagedFileName;
     m_result.asMainMap = m_asMainMap->isChecked();
     accept();
 }

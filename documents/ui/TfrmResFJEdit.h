@@ -12,8 +12,9 @@ class QPushButton;
 class PictureFrame;
 
 // "新增/修改拍品附件": the name, picture and main-picture flag of one picture
-// attachment of a lot. The dialog only writes the picture file; the lot
-// editor keeps the attachment rows.
+// attachment of a lot. The dialog only writes picture files (a new
+// attachment's file, or a staged replacement of a stored one); the lot
+// editor keeps the attachment rows and settles the files on save or close.
 class TfrmResFJEdit : public QDialog
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     QString m_folder;
     QString m_fileName;
     bool m_ownsFileName = false;
+    QString m_stagedFileName;
     QString m_picturePath;
     PictureAttachment m_result;
 };

@@ -233,6 +233,26 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("lot%1_0.jpg").arg(ids[3])));
     }
 
+    void writersStopWhenTheTransactionCannotBegin()
+    {
+        const QList<int> ids = addFive(m_pub);
+        QVERIFY(m_dm.insert(QStringLiteral("TResFJ"), {{QStringLiteral("MainID"), ids[1]},
+                                                       {QStringLiteral("FileName"), QStringLiteral("a.jpg")}}) > 0);
+        QVERIFY(m_dm.insert(QStringLiteral("TResPara"), {{QStringLiteral("ResID"), ids[1]},
+                                                         {QStringLiteral("ParaName"), QStringLiteral("p")}}) > 0);
+        {
+            BlockedBegin blocked(m_dm);
+            QVERIFY(blocked.isBlocking());
+            QVERIFY(!LotStore::deleteLot(m_dm, ids[1]).ok);
+            QVERIFY(!LotStore::moveUp(m_dm, ids[3]).ok);
+        }
+        // Nothing of either was done half-way.
+        QCOMPARE(order(m_pub), ids);
+        QCOMPARE(numbers(m_pub), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(count(QStringLiteral("Select Count(*) from TResFJ where MainID=?"), ids[1]), 1);
+        QCOMPARE(count(QStringLiteral("Select Count(*) from TResPara where ResID=?"), ids[1]), 1);
+    }
+
     void deleteRefusedUnlessWaiting_data()
     {
         QTest::addColumn<int>("stu");

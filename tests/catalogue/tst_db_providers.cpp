@@ -23,6 +23,8 @@ private slots:
     void filter_data();
     void filter();
     void deleteRefusedWhileALotNamesTheConsignor();
+    void onlyConsignorsLoadAndSave();
+    void failuresSayWhatFailed();
 
 private:
     int addProvider(const QString &name, const QString &tel = QStringLiteral("0571-1"));
@@ -300,6 +302,57 @@ void TestProviders::deleteRefusedWhileALotNamesTheConsignor()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("删除拍品提供方资料发生错误!"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select count(*) from TBuy where ID=?"), {other}), QStringLiteral("1"));
+}
+
+void TestProviders::onlyConsignorsLoadAndSave()
+{
+    const int bidder = m_dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("竞买人甲")},
+                                                           {QStringLiteral("Code"), QStringLiteral("JMRJ")},
+                                                           {QStringLiteral("UserType"), 0}});
+    QVERIFY(bidder > 0);
+    ProviderStore store(m_dm);
+    const auto rec = store.load(bidder);
+    QVERIFY(rec);
+    QCOMPARE(rec->id, -1);
+    QVERIFY(rec->name.isEmpty());
+
+    // Even a record that names the bidder's ID cannot turn it into a consignor.
+    ProviderRecord forged;
+    forged.id = bidder;
+    forged.name = QStringLiteral("冒名");
+    forged.linkName = QStringLiteral("李四");
+    forged.tel = QStringLiteral("1");
+    QVERIFY(!store.save(forged).ok);
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select UserType from TBuy where ID=?"), {bidder}), QStringLiteral("0"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select Name from TBuy where ID=?"), {bidder}),
+             QStringLiteral("竞买人甲"));
+}
+
+void TestProviders::failuresSayWhatFailed()
+{
+    const int id = addProvider(QStringLiteral("杭州拍卖行"));
+    QVERIFY(id > 0);
+    ProviderStore store(m_dm);
+    auto rec = store.load(id);
+    QVERIFY(rec && rec->id == id);
+
+    // Deleted at another desk while open: the save reports the failed write.
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TBuy where ID=?"), {id}));
+    rec->tel = QStringLiteral("0571-2");
+    const ProviderStore::SaveResult gone = store.save(*rec);
+    QVERIFY(!gone.ok);
+    QCOMPARE(gone.message, QStringLiteral("编码必须是唯一的！"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select count(*) from TBuy")), QStringLiteral("0"));
+
+    // The uniqueness check cannot read: that is a reading error.
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TBuy RENAME TO TBuyGone")));
+    ProviderRecord fresh;
+    fresh.name = QStringLiteral("新单位");
+    fresh.linkName = QStringLiteral("王五");
+    fresh.tel = QStringLiteral("1");
+    const ProviderStore::SaveResult unread = store.save(fresh);
+    QVERIFY(!unread.ok);
+    QCOMPARE(unread.message, QStringLiteral("读取数据发生错误！"));
 }
 
 QTEST_GUILESS_MAIN(TestProviders)

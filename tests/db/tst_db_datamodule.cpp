@@ -21,6 +21,8 @@ private slots:
     void transactionCommitsOrRollsBackAsAWhole();
     void innerRollbackSpoilsTheOuterCommit();
     void duplicatePaddleIsRefused();
+    void failedBeginRefusesEveryStatementOfItsScope();
+    void updateOfAMissingRowFails();
 
 private:
     TDM m_dm;
@@ -154,6 +156,70 @@ void TestDataModule::duplicatePaddleIsRefused()
     QCOMPARE(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 88}}, &error), -1);
     QVERIFY(!error.isEmpty());
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("1"));
+}
+
+void TestDataModule::failedBeginRefusesEveryStatementOfItsScope()
+{
+    QVERIFY(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 1}}) > 0);
+    {
+        BlockedBegin blocked(m_dm);
+        QVERIFY(blocked.isBlocking());
+        {
+            DbTransaction t(m_dm);
+            QVERIFY(!t.isActive());
+            QVERIFY(m_dm.inFailedTransaction());
+            // A writer that does not look at isActive() is stopped at its
+            // first statement rather than committing row by row.
+            QCOMPARE(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 2}}), -1);
+            QVERIFY(!m_dm.exec(QStringLiteral("DELETE FROM THP")));
+            QVERIFY(m_dm.lastError().contains(QStringLiteral("could not begin")));
+            {
+                DbTransaction inner(m_dm);
+                QVERIFY(!inner.isActive());
+                QVERIFY(!m_dm.update(QStringLiteral("THP"), 1, {{QStringLiteral("UseStu"), 0}}));
+            }
+            QVERIFY(m_dm.inFailedTransaction());
+            QVERIFY(!t.commit());
+            QVERIFY(!m_dm.exec(QStringLiteral("DELETE FROM THP")));
+        }
+        QVERIFY(!m_dm.inFailedTransaction());
+    }
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("1"));
+    QCOMPARE(m_dm.transactionDepth(), 0);
+    // Once the engine answers again, so does the data module.
+    DbTransaction t(m_dm);
+    QVERIFY(t.isActive());
+    QVERIFY(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 2}}) > 0);
+    QVERIFY(t.commit());
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("2"));
+}
+
+void TestDataModule::updateOfAMissingRowFails()
+{
+    const int id = m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 7}});
+    QVERIFY(id > 0);
+    // Writing the values a row already has still finds the row.
+    QVERIFY(m_dm.update(QStringLiteral("THP"), id, {{QStringLiteral("HPCode"), 7}}));
+    QVERIFY(!m_dm.lastFailureWasNoSuchRow());
+
+    QString error;
+    QVERIFY(m_dm.exec(QStringLiteral("DELETE FROM THP WHERE ID=?"), {id}));
+    QVERIFY(!m_dm.update(QStringLiteral("THP"), id, {{QStringLiteral("UseStu"), 0}}, &error));
+    QVERIFY(m_dm.lastFailureWasNoSuchRow());
+    QCOMPARE(error, TDM::noSuchRowText());
+    QVERIFY(!m_dm.execOnRow(QStringLiteral("DELETE FROM THP WHERE ID=?"), {id}));
+    QVERIFY(m_dm.lastFailureWasNoSuchRow());
+
+    // A fixed condition narrows the row: a bidder is not written as a consignor.
+    const int bidder = m_dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("甲")},
+                                                           {QStringLiteral("UserType"), 0}});
+    QVERIFY(!m_dm.update(QStringLiteral("TBuy"), bidder, {{QStringLiteral("Name"), QStringLiteral("乙")}}, nullptr,
+                         QStringLiteral("UserType=1")));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT Name FROM TBuy WHERE ID=?"), {bidder}), QStringLiteral("甲"));
+
+    // Any other failure is not mistaken for a missing row.
+    QVERIFY(!m_dm.update(QStringLiteral("NoSuchTable"), 1, {{QStringLiteral("X"), 1}}));
+    QVERIFY(!m_dm.lastFailureWasNoSuchRow());
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -1,6 +1,7 @@
 // Attachment file names, the picture check and the confirm step of the
 // picture attachment dialog, on real folders and real JPEG files.
 #include "app/Clock.h"
+#include "app/PendingFiles.h"
 #include "documents/Attachments.h"
 
 #include <QtTest>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 class TestAttachments : public QObject
 {
@@ -33,7 +36,7 @@ private slots:
     void confirmCopiesTheChosenBytes();
     void confirmCreatesAMissingFolder();
     void confirmTakesAFreshNameWhenTheProposedOneWasTaken();
-    void confirmReplacesTheAttachmentsOwnFile();
+    void confirmStagesAReplacementUntilTheLotIsSaved();
     void confirmWithoutAnotherPictureKeepsTheFile();
     void failedCopyKeepsTheOldPicture_data();
     void failedCopyKeepsTheOldPicture();
@@ -95,6 +98,7 @@ void TestAttachments::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir().mkpath(folder()));
+    ::umask(022);
     Clock::setNow(QDateTime(QDate(2026, 5, 18), QTime(14, 30, 7)));
 }
 
@@ -253,6 +257,7 @@ void TestAttachments::confirmCopiesTheChosenBytes()
     QCOMPARE(r.fileName, QStringLiteral("20260518143007.JPG"));
     QCOMPARE(readFile(folder() + r.fileName), bytes);
     QCOMPARE(readFile(source), bytes);
+    QCOMPARE(QFileInfo(folder() + r.fileName).permissions() & 0x0044, QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Nothing but the picture is left behind in the folder.
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{r.fileName});
 }
@@ -296,26 +301,83 @@ void TestAttachments::confirmTakesAFreshNameWhenTheProposedOneWasTaken()
     QCOMPARE(readFile(folder() + r.fileName), second);
 }
 
-void TestAttachments::confirmReplacesTheAttachmentsOwnFile()
+void TestAttachments::confirmStagesAReplacementUntilTheLotIsSaved()
 {
     const QString own = QStringLiteral("20250101080000.JPG");
-    QVERIFY(writeFile(folder() + own, jpegBytes(QSize(100, 100), Qt::red)));
+    const QByteArray old = jpegBytes(QSize(100, 100), Qt::red);
+    QVERIFY(writeFile(folder() + own, old));
     const QByteArray replacement = jpegBytes(QSize(200, 150), Qt::blue);
-    const QString source = path(QStringLiteral("better.jpg"));
-    QVERIFY(writeFile(source, replacement));
+    const QByteArray second = jpegBytes(QSize(90, 60), Qt::yellow);
+    QVERIFY(writeFile(path(QStringLiteral("better.jpg")), replacement));
+    QVERIFY(writeFile(path(QStringLiteral("best.jpg")), second));
 
-    PictureConfirmInput in;
-    in.folder = folder();
-    in.fileName = own;
-    in.ownsFileName = true;
-    in.picturePath = source;
-    in.name = QStringLiteral("better");
-    const PictureConfirmResult r = confirmPictureAttachment(in);
-    QVERIFY(r.ok);
-    QVERIFY(r.copied);
-    QCOMPARE(r.fileName, own);
-    QCOMPARE(readFile(folder() + own), replacement);
+    auto confirm = [&](const QString &picture, const QString &staged) {
+        PictureConfirmInput in;
+        in.folder = folder();
+        in.fileName = own;
+        in.ownsFileName = true;
+        in.picturePath = picture;
+        in.stagedFileName = staged;
+        in.name = QStringLiteral("better");
+        return confirmPictureAttachment(in);
+    };
+
+    for (const bool save : {false, true}) {
+        QVERIFY(writeFile(folder() + own, old));
+        PendingFiles files;
+        const PictureConfirmResult r = confirm(path(QStringLiteral("better.jpg")), QString());
+        QVERIFY(r.ok);
+        QVERIFY(r.copied);
+        QCOMPARE(r.fileName, own);
+        QVERIFY(!r.stagedFileName.isEmpty());
+        // The stored picture is untouched until the lot is saved.
+        QCOMPARE(readFile(folder() + own), old);
+        QCOMPARE(readFile(folder() + r.stagedFileName), replacement);
+        files.stage(folder() + r.stagedFileName, folder() + own);
+
+        // Opened again: the staged picture is what the dialog shows, and
+        // confirming it as it is keeps it staged.
+        const PictureConfirmResult again = confirm(folder() + r.stagedFileName, r.stagedFileName);
+        QVERIFY(again.ok);
+        QVERIFY(!again.copied);
+        QCOMPARE(again.stagedFileName, r.stagedFileName);
+
+        // A third picture replaces the staged one, which goes at once.
+        const PictureConfirmResult third = confirm(path(QStringLiteral("best.jpg")), r.stagedFileName);
+        QVERIFY(third.ok);
+        files.stage(folder() + third.stagedFileName, folder() + own);
+        QVERIFY(!QFile::exists(folder() + r.stagedFileName));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        if (save) {
+            QVERIFY(files.saved());
+            QCOMPARE(readFile(folder() + own), second);
+            // A file put in place from a temporary file is readable like any other.
+            QCOMPARE(QFileInfo(folder() + own).permissions() & 0x7077,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                         | QFileDevice::ReadOther);
+        } else {
+            files.discard();
+            QCOMPARE(readFile(folder() + own), old);
+        }
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{own});
+    }
+
+    // Choosing the stored picture itself gives up what was staged.
+    PendingFiles files;
+    const PictureConfirmResult staged = confirm(path(QStringLiteral("better.jpg")), QString());
+    files.stage(folder() + staged.stagedFileName, folder() + own);
+    const PictureConfirmResult back = confirm(folder() + own, staged.stagedFileName);
+    QVERIFY(back.ok);
+    QVERIFY(back.stagedFileName.isEmpty());
+    files.unstage(folder() + own);
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{own});
+    // A row dropped before the save takes its staged picture with it.
+    const PictureConfirmResult dropped = confirm(path(QStringLiteral("better.jpg")), QString());
+    files.stage(folder() + dropped.stagedFileName, folder() + own);
+    files.dropOnSave(folder() + own);
+    QVERIFY(files.saved());
+    QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestAttachments::confirmWithoutAnotherPictureKeepsTheFile()

@@ -46,6 +46,28 @@ bool TestDb::wantsPostgres()
     return qEnvironmentVariable("QUILLON_TEST_ENGINE") == QLatin1String("pg");
 }
 
+bool TestDb::engineRequired()
+{
+    return wantsPostgres() && !qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_REQUIRED");
+}
+
+BlockedBegin::BlockedBegin(TDM &dm) : m_dm(dm)
+{
+    QSqlQuery q(dm.database());
+    if (dm.isPostgres())
+        m_blocking = q.exec(QStringLiteral("BEGIN")) && !q.exec(QStringLiteral("SELECT 1/0"));
+    else
+        m_blocking = q.exec(QStringLiteral("SAVEPOINT blocked_begin"));
+}
+
+BlockedBegin::~BlockedBegin()
+{
+    if (!m_blocking)
+        return;
+    QSqlQuery q(m_dm.database());
+    q.exec(m_dm.isPostgres() ? QStringLiteral("ROLLBACK") : QStringLiteral("RELEASE blocked_begin"));
+}
+
 bool TestDb::unavailable(QString *why)
 {
     if (wantsPostgres() && qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST")) {
