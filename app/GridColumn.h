@@ -20,7 +20,9 @@ struct GridColumn
     // A check box the operator toggles (click in the cell or Space); the
     // field holds the state in memory only, as a truthy value.
     bool check = false;
-    int width = 0;          // pixels; 0 lets the grid choose
+    // Pixels the column is given while the grid has room for it; 0: its
+    // caption and content decide. A narrow grid may give it less.
+    int width = 0;
     Qt::Alignment align = {};
     Footer footer = Footer::None;
     // Text: shown as it stands. Count: a pattern with "0" for the number of

@@ -11,6 +11,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 // One line under the grid with the footer texts, kept aligned with the
 // columns as they are resized, moved or scrolled.
 class GridFooter : public QWidget
@@ -74,6 +77,41 @@ ListGrid::PrintHook &printHook()
     static ListGrid::PrintHook hook;
     return hook;
 }
+
+// Rows measured for the content widths: a lot list may hold thousands, and
+// measuring every text would make each load noticeably slower.
+constexpr int kHeadRows = 200;   // the first rows, the ones seen after a load
+constexpr int kSpreadRows = 200; // evenly spread over the rest
+
+// Widths for the given room, each between minimum and wanted: the narrow
+// columns keep their whole text and the wide ones are cut back to a common
+// cap, so one long column does not squeeze all the others. When even the
+// minimums do not fit, every column gets its minimum.
+QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int room)
+{
+    const auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
+    if (sum(wanted) <= room)
+        return wanted;
+    if (sum(minimum) >= room)
+        return minimum;
+    const auto capped = [&](int cap) {
+        QList<int> out;
+        for (int i = 0; i < wanted.size(); ++i)
+            out << qMax(minimum.at(i), qMin(wanted.at(i), cap));
+        return out;
+    };
+    // The largest cap whose widths still fit.
+    int lo = 0;
+    int hi = *std::max_element(wanted.begin(), wanted.end());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (sum(capped(mid)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return capped(lo);
+}
 } // namespace
 
 void ListGrid::setPrintHook(PrintHook hook)
@@ -104,6 +142,8 @@ ListGrid::ListGrid(QWidget *parent)
     m_view->horizontalHeader()->setSectionsClickable(true);
     m_view->horizontalHeader()->setSortIndicatorShown(false);
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    m_view->horizontalHeader()->viewport()->installEventFilter(this);
     keepEnterFor(m_view);
 
     auto *layout = new QVBoxLayout(this);
@@ -114,6 +154,11 @@ ListGrid::ListGrid(QWidget *parent)
     m_footer->hide();
 
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListGrid::sortByTitle);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { sectionResizedByOperator(column, newSize); });
+    // New rows (a load, or rows an editor sets) may need other widths. The
+    // view has reset its header by the time this runs.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListGrid::applyColumnLayout);
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             emit activated(index.row());
@@ -130,17 +175,17 @@ ListGrid::ListGrid(QWidget *parent)
 
 void ListGrid::setColumns(const QList<GridColumn> &columns)
 {
-    m_model->setColumns(columns);
-    applyColumnLayout();
+    m_model->setColumns(columns); // lays the columns out through modelReset
 }
 
 void ListGrid::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_shownOnce) {
-        // The skin's header font is known only now: widen what it would cut.
+        // The skin's fonts are known only now: measure again.
         m_shownOnce = true;
         m_view->horizontalHeader()->ensurePolished();
+        m_view->ensurePolished();
         applyColumnLayout();
     }
 }
@@ -148,14 +193,140 @@ void ListGrid::showEvent(QShowEvent *event)
 void ListGrid::applyColumnLayout()
 {
     const QList<GridColumn> &cols = m_model->columns();
-    QHeaderView *header = m_view->horizontalHeader();
-    header->setSortIndicatorShown(false);
-    for (int i = 0; i < cols.size(); ++i) {
+    m_view->horizontalHeader()->setSortIndicatorShown(false);
+    m_fitting = true;
+    for (int i = 0; i < cols.size(); ++i)
         m_view->setColumnHidden(i, cols.at(i).hidden);
-        // A caption is never cut: a column is at least as wide as its title.
-        header->resizeSection(i, qMax(cols.at(i).width, header->sectionSizeHint(i)));
+    m_fitting = false;
+    m_footer->setVisible(m_footerOn && m_footer->hasContent());
+    measureColumns();
+    fitColumns();
+}
+
+QList<int> ListGrid::sampleRows() const
+{
+    const int rows = m_model->rowCount();
+    QList<int> out;
+    if (rows <= kHeadRows + kSpreadRows) {
+        out.resize(rows);
+        std::iota(out.begin(), out.end(), 0);
+        return out;
     }
-    m_footer->setVisible(m_footer->hasContent());
+    for (int r = 0; r < kHeadRows; ++r)
+        out << r;
+    // The rows on screen, wherever the list is scrolled to.
+    const int top = qMax(0, m_view->rowAt(0));
+    const int rowHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
+    const int onScreen = m_view->viewport()->height() / rowHeight + 1;
+    for (int r = qMax(top, kHeadRows); r < qMin(rows, top + onScreen); ++r)
+        out << r;
+    for (int k = 0; k < kSpreadRows; ++k)
+        out << kHeadRows + int(qint64(rows - kHeadRows) * k / kSpreadRows);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void ListGrid::measureColumns()
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    QHeaderView *header = m_view->horizontalHeader();
+    const QFontMetrics fm = m_view->fontMetrics();
+    // The item delegate keeps this margin on each side of a cell's text; the
+    // grid line takes one more pixel, and two more keep the text off it.
+    const int margin = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+    const int extra = 2 * margin + 3;
+    const int checkWidth = m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view) + extra;
+    const QList<int> rows = sampleRows();
+    m_captionWidths.clear();
+    m_contentWidths.clear();
+    for (int c = 0; c < cols.size(); ++c) {
+        const GridColumn &col = cols.at(c);
+        const int caption = header->sectionSizeHint(c);
+        int content = qMax(caption, col.width);
+        if (!col.hidden) {
+            if (col.check) {
+                content = qMax(content, checkWidth);
+            } else if (!col.codes.isEmpty()) {
+                // A code column shows nothing but its captions.
+                for (const QString &code : col.codes)
+                    content = qMax(content, fm.horizontalAdvance(code) + extra);
+            } else {
+                for (int r : rows)
+                    content = qMax(content,
+                                   fm.horizontalAdvance(formatGridValue(m_model->record(r).value(col.field), col)) + extra);
+            }
+            if (col.footer != GridColumn::Footer::None)
+                content = qMax(content, m_footer->fontMetrics().horizontalAdvance(m_model->footerText(c)) + 8);
+        }
+        m_captionWidths << caption;
+        m_contentWidths << content;
+    }
+}
+
+void ListGrid::fitColumns()
+{
+    if (m_fitting || m_contentWidths.size() != m_model->columnCount())
+        return;
+    // New widths can show or hide a scroll bar and so change the viewport's
+    // width once more; a second pass settles it.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int room = m_view->viewport()->width();
+        fitColumnsTo(room);
+        if (m_view->viewport()->width() == room)
+            break;
+    }
+}
+
+void ListGrid::fitColumnsTo(int room)
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    QHeaderView *header = m_view->horizontalHeader();
+    // Visible columns in the order shown; the operator's widths stay as they are.
+    QList<int> free;
+    QList<int> minimum;
+    QList<int> wanted;
+    int lastShown = -1;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c < 0 || c >= cols.size() || header->isSectionHidden(c))
+            continue;
+        lastShown = c;
+        const auto own = m_operatorWidths.constFind(cols.at(c).field.toLower());
+        if (own != m_operatorWidths.constEnd()) {
+            room -= *own;
+            continue;
+        }
+        free << c;
+        minimum << m_captionWidths.at(c);
+        wanted << m_contentWidths.at(c);
+    }
+    if (lastShown < 0)
+        return;
+    const QList<int> widths = shareWidths(minimum, wanted, qMax(0, room));
+    m_fitting = true;
+    for (int i = 0; i < free.size(); ++i) {
+        int w = widths.at(i);
+        if (free.at(i) == lastShown)
+            w = qMax(w, room - std::accumulate(widths.begin(), widths.end() - 1, 0));
+        header->resizeSection(free.at(i), w);
+    }
+    for (int c = 0; c < cols.size(); ++c) {
+        const auto own = m_operatorWidths.constFind(cols.at(c).field.toLower());
+        if (own != m_operatorWidths.constEnd() && !header->isSectionHidden(c))
+            header->resizeSection(c, *own);
+    }
+    m_fitting = false;
+}
+
+void ListGrid::sectionResizedByOperator(int column, int newSize)
+{
+    // Only a drag on the header is the operator's choice; the view resizes
+    // sections on its own too (a reset, a hidden column).
+    if (m_fitting || !m_headerPressed || column < 0 || column >= m_model->columnCount() || m_view->isColumnHidden(column))
+        return;
+    m_operatorWidths.insert(m_model->columns().at(column).field.toLower(), newSize);
+    fitColumns();
 }
 
 bool ListGrid::load(TDM &dm, const QString &sql, const QVariantList &params, QString *error)
@@ -255,6 +426,7 @@ bool ListGrid::toggleCheck(int row)
 
 void ListGrid::setFooterVisible(bool on)
 {
+    m_footerOn = on;
     m_footer->setVisible(on && m_footer->hasContent());
 }
 
@@ -300,6 +472,21 @@ void ListGrid::setEnterActivates(bool on)
 
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+        return false;
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        return false;
+    }
+    if (watched == m_view && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        measureColumns();
+        fitColumns();
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         // Space flips the current row's check whichever cell is current.
         const auto *key = static_cast<QKeyEvent *>(event);

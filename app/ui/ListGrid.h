@@ -3,6 +3,7 @@
 #include "app/GridColumn.h"
 #include "app/RecordTableModel.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 
@@ -18,6 +19,11 @@ class GridFooter;
 // captions and formats, code columns shown by their captions, hidden columns,
 // a footer row, whole-row selection, title-click sorting in memory with the
 // shared direction flag, and activation by double click or Enter.
+//
+// Columns are as wide as their caption and their content (measured on a
+// bounded sample of rows), within the grid's width; the last visible column
+// takes what is left. A column the operator resized keeps its width through
+// reloads, sorting and resizing of the grid.
 class ListGrid : public QWidget
 {
     Q_OBJECT
@@ -85,6 +91,13 @@ protected:
 
 private:
     void applyColumnLayout();
+    // Caption and content widths of every column, from a sample of rows.
+    void measureColumns();
+    // Shares the viewport's width out among the visible columns.
+    void fitColumns();
+    void fitColumnsTo(int room);
+    void sectionResizedByOperator(int column, int newSize);
+    QList<int> sampleRows() const;
     void sortByTitle(int column);
 
     RecordTableModel *m_model;
@@ -93,6 +106,13 @@ private:
     bool m_sortable = true;
     bool m_enterActivates = true;
     bool m_shownOnce = false;
+    bool m_footerOn = true;
+    bool m_fitting = false;
+    bool m_headerPressed = false;
+    QList<int> m_captionWidths; // per column: the title needs this much
+    QList<int> m_contentWidths; // per column: caption, sampled texts, footer, set width
+    // Widths the operator gave columns by dragging, by field (lower case).
+    QHash<QString, int> m_operatorWidths;
     QString m_exportTitle;
     QMenu *m_menu;
     QAction *m_printAction;

@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -27,8 +28,14 @@ private slots:
     void exportTakesTheGridAsShown();
     void contextMenuSendsToExcelAndPrintsWhenAPreviewExists();
 
+    void wideGridShowsWholeTextsAndTheLastColumnTakesTheRest();
+    void operatorsColumnWidthSurvivesReloadSortAndResize();
+    void narrowGridKeepsCaptionsAndShortColumnsWhole();
+
 private:
     QStringList namesShown() const;
+    // A grid of lots whose names and numbers are long, width pixels wide.
+    std::unique_ptr<ListGrid> longTextGrid(int width, int rows = 3) const;
     TDM m_dm;
     TestDb m_db;
     std::unique_ptr<ListGrid> m_grid;
@@ -175,6 +182,135 @@ void TestListGrid::contextMenuSendsToExcelAndPrintsWhenAPreviewExists()
     actions.at(1)->trigger();
     QCOMPARE(printedTitle, QStringLiteral("竞买人列表"));
     ListGrid::setPrintHook({});
+}
+
+namespace {
+const QString kLongName = QStringLiteral("2024春季土地拍卖会（第三批次）国有建设用地使用权挂牌出让");
+const QString kLongParam = QStringLiteral("[出让面积：12345.67平方米，容积率≤2.5]");
+
+// The width a cell needs to show text without "…": the text plus the margins
+// the item delegate keeps on both sides plus the grid line.
+int neededWidth(const QTableView *view, const QString &text)
+{
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+QList<int> visibleColumns(const QTableView *view)
+{
+    QList<int> out;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            out << c;
+    return out;
+}
+
+int columnsWidth(const QTableView *view)
+{
+    int sum = 0;
+    for (int c : visibleColumns(view))
+        sum += view->columnWidth(c);
+    return sum;
+}
+} // namespace
+
+std::unique_ptr<ListGrid> TestListGrid::longTextGrid(int width, int rows) const
+{
+    auto grid = std::make_unique<ListGrid>();
+    grid->setColumns({GridColumn::hiddenField(QStringLiteral("ID")),
+                      GridColumn::text(QStringLiteral("PMHName"), QStringLiteral("拍卖会名称")),
+                      GridColumn::coded(QStringLiteral("ResType"), QStringLiteral("类型"),
+                                        {QStringLiteral("土地"), QStringLiteral("探矿权")}),
+                      GridColumn::number(QStringLiteral("MoneyStart"), QStringLiteral("起始价"), QStringLiteral("0.0000")),
+                      GridColumn::text(QStringLiteral("Para"), QStringLiteral("参数"))});
+    QList<QSqlRecord> records;
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("PMHName"), QStringLiteral("ResType"),
+                             QStringLiteral("MoneyStart"), QStringLiteral("Para")};
+    for (int i = 0; i < rows; ++i)
+        records << RecordTableModel::makeRecord(
+            fields, {i + 1, i == rows - 1 ? kLongName : QStringLiteral("春季拍卖会"), 0, 999999999.9999, QStringLiteral("短")});
+    records.last().setValue(QStringLiteral("Para"), kLongParam);
+    grid->model()->setRecords(records);
+    grid->resize(width, 300);
+    grid->show();
+    return grid;
+}
+
+void TestListGrid::wideGridShowsWholeTextsAndTheLastColumnTakesTheRest()
+{
+    const std::unique_ptr<ListGrid> grid = longTextGrid(1200);
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    const QTableView *view = grid->view();
+    const RecordTableModel *model = grid->model();
+    // The longest text sits in the last row: every row counts, not only the first.
+    const int last = model->rowCount() - 1;
+    for (int c : visibleColumns(view)) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c), qPrintable(caption));
+        for (int r : {0, last}) {
+            const QString text = model->data(model->index(r, c)).toString();
+            QVERIFY2(view->columnWidth(c) >= neededWidth(view, text), qPrintable(caption + QLatin1Char(' ') + text));
+        }
+    }
+    QCOMPARE(columnsWidth(view), view->viewport()->width());
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    // The short columns are not blown up to share the room: the last one takes it.
+    const int type = model->columnOf(QStringLiteral("ResType"));
+    QVERIFY(view->columnWidth(type) < 2 * view->horizontalHeader()->sectionSizeHint(type));
+
+    // Wider still: the last column takes the new room, the others stay.
+    const int nameWidth = view->columnWidth(model->columnOf(QStringLiteral("PMHName")));
+    grid->resize(1400, 300);
+    QTRY_COMPARE(columnsWidth(view), view->viewport()->width());
+    QCOMPARE(view->columnWidth(model->columnOf(QStringLiteral("PMHName"))), nameWidth);
+}
+
+void TestListGrid::operatorsColumnWidthSurvivesReloadSortAndResize()
+{
+    // The operator drags the right edge of "竟买人名称" 60 pixels to the right.
+    QTableView *view = m_grid->view();
+    QHeaderView *header = view->horizontalHeader();
+    const int before = view->columnWidth(1);
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 30, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 60, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, y));
+    const int chosen = view->columnWidth(1);
+    QVERIFY2(chosen >= before + 50, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(chosen)));
+
+    QVERIFY(m_grid->load(m_dm, QStringLiteral("SELECT * FROM TBuy ORDER BY Name")));
+    QCOMPARE(view->columnWidth(1), chosen);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, y));
+    QCOMPARE(view->columnWidth(1), chosen);
+    m_grid->resize(700, 300);
+    QTRY_COMPARE(columnsWidth(view), view->viewport()->width());
+    QCOMPARE(view->columnWidth(1), chosen);
+}
+
+void TestListGrid::narrowGridKeepsCaptionsAndShortColumnsWhole()
+{
+    const std::unique_ptr<ListGrid> grid = longTextGrid(420);
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    const QTableView *view = grid->view();
+    const RecordTableModel *model = grid->model();
+    QVERIFY(columnsWidth(view) <= view->viewport()->width());
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    for (int c : visibleColumns(view))
+        QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
+    // The long texts give way; the short ones stay whole.
+    for (const char *field : {"ResType", "MoneyStart"}) {
+        const int c = model->columnOf(QString::fromLatin1(field));
+        QVERIFY2(view->columnWidth(c) >= neededWidth(view, model->data(model->index(0, c)).toString()), field);
+    }
+
+    // Narrower than the captions themselves: captions stay readable and a
+    // scroll bar reaches the rest.
+    grid->resize(150, 300);
+    QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+    for (int c : visibleColumns(view))
+        QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
 }
 
 QTEST_MAIN(TestListGrid)
