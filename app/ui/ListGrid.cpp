@@ -470,6 +470,15 @@ void ListGrid::setEnterActivates(bool on)
     keepEnterFor(m_view, on);
 }
 
+ListGrid::~ListGrid()
+{
+    // The view and its viewports are deleted after this object's members:
+    // the events their destruction sends must not reach this filter.
+    m_view->horizontalHeader()->viewport()->removeEventFilter(this);
+    m_view->viewport()->removeEventFilter(this);
+    m_view->removeEventFilter(this);
+}
+
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->horizontalHeader()->viewport()) {

@@ -29,6 +29,7 @@ class ListGrid : public QWidget
     Q_OBJECT
 public:
     explicit ListGrid(QWidget *parent = nullptr);
+    ~ListGrid() override;
 
     void setColumns(const QList<GridColumn> &columns);
     RecordTableModel *model() const { return m_model; }

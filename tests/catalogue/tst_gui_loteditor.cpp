@@ -1,9 +1,11 @@
 // The lot editor window: a whole new lot entered in 元 with a parameter
 // template whose formula fills a second parameter and two pictures, the
 // refusals with the focus on their field, the attachment files left behind
-// by a cancelled edit, and the read-only view.
+// by a cancelled edit, a stored picture replaced only by a save, and the
+// read-only view. The flows press the window's own buttons.
 #include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -67,6 +69,7 @@ private slots:
 
         TfrmEditARes dlg(m_dm, -1, m_pub, QStringLiteral("2025-09"), false);
         QVERIFY(dlg.ReadyData());
+        dlg.show();
         QCOMPARE(dlg.m_pmSort->text(), QStringLiteral("1"));
         QCOMPARE(dlg.m_jjModel->text(), QStringLiteral("竞价带图"));
         QCOMPARE(dlg.m_resType->currentIndex(), -1);
@@ -92,7 +95,7 @@ private slots:
 
         // The bidding template shows the main picture: without one the save
         // is refused.
-        dlg.save();
+        QVERIFY(press(dlg.m_btnSave));
         QCOMPARE(MsgBox::shownTexts().value(0),
                  QStringLiteral("您选择的竞价模板有拍品主图显示，但您没有在附件文件中选择图片作为主图！"));
         QVERIFY(dlg.isVisible() || dlg.result() != QDialog::Accepted);
@@ -105,7 +108,7 @@ private slots:
         QVERIFY(dlg.attachments().rows().at(1).asMainMap);
 
         MsgBox::clearShown();
-        dlg.save();
+        QVERIFY(press(dlg.m_btnSave));
         QVERIFY2(MsgBox::shownTexts().isEmpty(), qPrintable(MsgBox::shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
@@ -134,7 +137,7 @@ private slots:
         QVERIFY(dlg.ReadyData());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        dlg.save();
+        QVERIFY(press(dlg.m_btnSave));
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请输入拍品编号！")});
         QVERIFY(dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.m_resCode));
@@ -168,7 +171,7 @@ private slots:
         dlg.m_resCode->setText(QStringLiteral("A'1"));
         dlg.m_resName->setText(QStringLiteral("名"));
         MsgBox::clearShown();
-        dlg.save();
+        QVERIFY(press(dlg.m_btnSave));
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请选择拍品类型！")});
         // (the window's own focus: the chooser that just closed may have
         // taken the activation with it on the offscreen platform)
@@ -176,49 +179,33 @@ private slots:
 
         // Without a type the parameter templates cannot be offered.
         MsgBox::clearShown();
-        dlg.chooseParamTemplate();
+        QVERIFY(press(dlg.m_btnChooseParams));
         QCOMPARE(MsgBox::shownTexts(),
                  QStringList{QStringLiteral("请首先选择拍品类型，以方便自动选择导入扩展指标参数！")});
-        dlg.reject();
+        QVERIFY(press(dlg.m_btnClose));
     }
 
     void cancelledEditLeavesNoFilesBehind()
     {
         // A stored lot with one picture.
-        const int lot = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub},
-                                                            {QStringLiteral("PMSort"), 1},
-                                                            {QStringLiteral("ResCode"), QStringLiteral("S-1")},
-                                                            {QStringLiteral("ResName"), QStringLiteral("旧")},
-                                                            {QStringLiteral("ResType"), 0},
-                                                            {QStringLiteral("Qty"), 1},
-                                                            {QStringLiteral("Unit"), QStringLiteral("亩")},
-                                                            {QStringLiteral("MoneyStart"), 10},
-                                                            {QStringLiteral("MoneyStep"), 1},
-                                                            {QStringLiteral("JJModelID"), m_bidPic},
-                                                            {QStringLiteral("CJModelID"), m_deal},
-                                                            {QStringLiteral("LPModelID"), m_noSale}});
-        const QString stored = LotStore::attachmentFolder() + QStringLiteral("20250101080000.JPG");
-        QVERIFY(QFile::copy(m_photoA, stored));
-        m_dm.insert(QStringLiteral("TResFJ"), {{QStringLiteral("MainID"), lot},
-                                               {QStringLiteral("FJType"), 0},
-                                               {QStringLiteral("FJName"), QStringLiteral("旧图")},
-                                               {QStringLiteral("FileName"), QStringLiteral("20250101080000.JPG")},
-                                               {QStringLiteral("AsMainMap"), 1}});
+        const int lot = storedLotWithPicture(QStringLiteral("S-1"));
+        const QString stored = LotStore::attachmentFolder() + kStoredPicture;
 
         // Close without saving: the new picture's file goes, the stored
         // picture stays although its row was removed in the dialog.
         {
             TfrmEditARes dlg(m_dm, lot, m_pub, QStringLiteral("2025-09"), false);
             QVERIFY(dlg.ReadyData());
+            dlg.show();
             QCOMPARE(dlg.m_moneyStart->text(), QStringLiteral("10.0000"));
             addPicture(dlg, m_photoB, false);
             const QString added = LotStore::attachmentFolder() + dlg.attachments().rows().at(1).fileName;
             QVERIFY(QFile::exists(added));
             dlg.m_fjGrid->setCurrentRow(0);
             MsgBox::queueAnswer(true);
-            dlg.deleteAttachment();
+            QVERIFY(press(dlg.m_btnDeleteAttachment));
             QCOMPARE(dlg.attachments().count(), 1);
-            dlg.reject();
+            QVERIFY(press(dlg.m_btnClose));
             QVERIFY(!QFile::exists(added));
             QVERIFY(QFile::exists(stored));
             QCOMPARE(m_dm.GetFltDataBySQL(QStringLiteral("Count(*) from TResFJ where MainID=?"), {lot}), 1.0);
@@ -228,15 +215,72 @@ private slots:
         {
             TfrmEditARes dlg(m_dm, lot, m_pub, QStringLiteral("2025-09"), false);
             QVERIFY(dlg.ReadyData());
+            dlg.show();
             addPicture(dlg, m_photoB, true);
             dlg.m_fjGrid->setCurrentRow(0);
             MsgBox::queueAnswer(true);
-            dlg.deleteAttachment();
-            dlg.save();
+            QVERIFY(press(dlg.m_btnDeleteAttachment));
+            QVERIFY(press(dlg.m_btnSave));
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(!QFile::exists(stored));
             QCOMPARE(m_dm.GetFltDataBySQL(QStringLiteral("Count(*) from TResFJ where MainID=?"), {lot}), 1.0);
             QVERIFY(QFile::exists(LotStore::attachmentFolder() + dlg.attachments().rows().at(0).fileName));
+        }
+    }
+
+    void replacedPictureTakesEffectOnlyWhenTheLotIsSaved()
+    {
+        const int lot = storedLotWithPicture(QStringLiteral("R-1"));
+        const QString folder = LotStore::attachmentFolder();
+        const QString stored = folder + kStoredPicture;
+        const QByteArray oldBytes = readAll(stored);
+        const QByteArray newBytes = readAll(m_photoB);
+        QVERIFY(!oldBytes.isEmpty() && oldBytes != newBytes);
+
+        for (const bool save : {false, true}) {
+            TfrmEditARes dlg(m_dm, lot, m_pub, QStringLiteral("2025-09"), false);
+            QVERIFY(dlg.ReadyData());
+            dlg.show();
+            dlg.m_fjGrid->setCurrentRow(0);
+            // Another picture for the stored attachment, chosen and confirmed.
+            {
+                ModalDialog<TfrmResFJEdit> edit([this](TfrmResFJEdit *d) {
+                    QCOMPARE(d->fileName(), kStoredPicture);
+                    FileDialog::queueFileName(m_photoB);
+                    QVERIFY(press(d->m_choose));
+                    QVERIFY(press(d->m_ok));
+                });
+                QVERIFY(press(dlg.m_btnEditAttachment));
+                QVERIFY(edit.verify());
+            }
+            QCOMPARE(dlg.attachments().rows().at(0).fileName, kStoredPicture);
+            // Until the save, the stored picture is what every other window
+            // (and the projector) shows.
+            QCOMPARE(readAll(stored), oldBytes);
+            const QString staged = dlg.pendingFiles().stagedFor(stored);
+            QVERIFY(!staged.isEmpty());
+            QCOMPARE(readAll(staged), newBytes);
+
+            // Opened once more, the dialog shows the picture chosen, and
+            // confirming it as it is stages nothing new.
+            {
+                ModalDialog<TfrmResFJEdit> again([&staged](TfrmResFJEdit *d) {
+                    QCOMPARE(d->picturePath(), staged);
+                    QVERIFY(press(d->m_ok));
+                });
+                QVERIFY(press(dlg.m_btnEditAttachment));
+                QVERIFY(again.verify());
+            }
+            QCOMPARE(dlg.pendingFiles().stagedFor(stored), staged);
+
+            QVERIFY(press(save ? dlg.m_btnSave : dlg.m_btnClose));
+            QVERIFY(!dlg.isVisible());
+            QVERIFY(MsgBox::shownTexts().isEmpty());
+            QCOMPARE(readAll(stored), save ? newBytes : oldBytes);
+            // Nothing staged is left behind either way.
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{kStoredPicture});
+            QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select FileName from TResFJ where MainID=?"), {lot}),
+                     kStoredPicture);
         }
     }
 
@@ -269,19 +313,51 @@ private slots:
     }
 
 private:
+    inline static const QString kStoredPicture = QStringLiteral("20250101080000.JPG");
+
     void addPicture(TfrmEditARes &dlg, const QString &path, bool main)
     {
-        bool seen = false;
-        onModal<TfrmResFJEdit>(
-            [path, main](TfrmResFJEdit *d) {
-                FileDialog::queueFileName(path);
-                d->choosePicture();
-                d->m_asMainMap->setChecked(main);
-                d->confirm();
-            },
-            &seen);
-        dlg.addPicture();
-        QVERIFY(seen);
+        ModalDialog<TfrmResFJEdit> picture([path, main](TfrmResFJEdit *d) {
+            FileDialog::queueFileName(path);
+            QVERIFY(press(d->m_choose));
+            if (d->m_asMainMap->isChecked() != main)
+                QTest::mouseClick(d->m_asMainMap, Qt::LeftButton);
+            QVERIFY(press(d->m_ok));
+        });
+        QVERIFY(press(dlg.m_btnAddPicture));
+        QVERIFY(picture.verify());
+    }
+    // A stored lot whose one picture (the main one) is kStoredPicture, a copy
+    // of photo A.
+    int storedLotWithPicture(const QString &code)
+    {
+        const int lot = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub},
+                                                            {QStringLiteral("PMSort"), 1},
+                                                            {QStringLiteral("ResCode"), code},
+                                                            {QStringLiteral("ResName"), QStringLiteral("旧")},
+                                                            {QStringLiteral("ResType"), 0},
+                                                            {QStringLiteral("Qty"), 1},
+                                                            {QStringLiteral("Unit"), QStringLiteral("亩")},
+                                                            {QStringLiteral("MoneyStart"), 10},
+                                                            {QStringLiteral("MoneyStep"), 1},
+                                                            {QStringLiteral("JJModelID"), m_bidPic},
+                                                            {QStringLiteral("CJModelID"), m_deal},
+                                                            {QStringLiteral("LPModelID"), m_noSale}});
+        const QString stored = LotStore::attachmentFolder() + kStoredPicture;
+        QFile::remove(stored);
+        if (!QFile::copy(m_photoA, stored))
+            qWarning("cannot copy the stored picture");
+        m_dm.insert(QStringLiteral("TResFJ"), {{QStringLiteral("MainID"), lot},
+                                               {QStringLiteral("FJType"), 0},
+                                               {QStringLiteral("FJName"), QStringLiteral("旧图")},
+                                               {QStringLiteral("FileName"), kStoredPicture},
+                                               {QStringLiteral("AsMainMap"), 1}});
+        return lot;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString writeJpeg(const QString &name, Qt::GlobalColor colour)
     {
