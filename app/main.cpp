@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QTextStream>
 
 namespace {
@@ -34,15 +32,6 @@ void useChineseFont(QApplication &app)
     }
 }
 
-// Qt's own dialogs (file and colour choosers, their buttons) speak Chinese
-// like the rest of the program.
-void useChineseQtTexts(QApplication &app)
-{
-    auto *qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(qtTexts);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -57,7 +46,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon拍卖现场管理系统"));
     QApplication::setWindowIcon(QIcon(AppPaths::imgDir() + QStringLiteral("quillon.png")));
     useChineseFont(app);
-    useChineseQtTexts(app);
+    // Qt's own dialogs (file and colour choosers, their buttons, dates)
+    // speak Chinese like the rest of the program.
+    useChineseLocale(app);
 
     {
         TfrmInitSys splash;

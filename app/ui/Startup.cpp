@@ -2,7 +2,25 @@
 
 #include "app/AppPaths.h"
 #include "app/TDM.h"
+#include "app/ui/FileDialogLocale.h"
 #include "app/ui/MsgBox.h"
+#include "app/ui/QtTextsTranslator.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void useChineseLocale(QApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+    // Installed last, so asked first; it answers only what Qt's catalogue lacks.
+    QApplication::installTranslator(new QtTextsTranslator(&app));
+    app.installEventFilter(new FileDialogLocale(&app));
+}
 
 QString databaseFailureMessage()
 {
