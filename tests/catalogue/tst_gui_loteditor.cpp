@@ -321,7 +321,7 @@ private:
             FileDialog::queueFileName(path);
             QVERIFY(press(d->m_choose));
             if (d->m_asMainMap->isChecked() != main)
-                QTest::mouseClick(d->m_asMainMap, Qt::LeftButton);
+                QTest::keyClick(d->m_asMainMap, Qt::Key_Space);
             QVERIFY(press(d->m_ok));
         });
         QVERIFY(press(dlg.m_btnAddPicture));

@@ -1,4 +1,7 @@
 // The picture attachment dialog "新增/修改拍品附件" on the offscreen platform.
+#include "ModalDialog.h"
+#include "UserInput.h"
+
 #include "app/Clock.h"
 #include "app/ui/MsgBox.h"
 #include "documents/ui/PictureFrame.h"
@@ -9,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -30,15 +32,6 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Closes whatever modal window is left open, so a wrong flow fails instead of hanging.
-void closeStrayModalLater()
-{
-    QTimer::singleShot(3000, qApp, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
-    });
 }
 
 } // namespace
@@ -93,7 +86,7 @@ void TestPictureAttachmentDialog::newAttachmentChoosesAndCopiesThePicture()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
     FileDialog::queueFileName(source);
-    dlg.m_choose->click();
+    QVERIFY(press(dlg.m_choose));
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(dlg.m_name->text(), QStringLiteral("宗地"));
     QCOMPARE(dlg.m_picture->image().size(), QSize(120, 60));
@@ -104,8 +97,9 @@ void TestPictureAttachmentDialog::newAttachmentChoosesAndCopiesThePicture()
     // Nothing is written before the operator confirms.
     QVERIFY(!QFileInfo::exists(folder() + dlg.fileName()));
 
-    dlg.m_asMainMap->setChecked(true);
-    dlg.m_ok->click();
+    QTest::keyClick(dlg.m_asMainMap, Qt::Key_Space);
+    QVERIFY(dlg.m_asMainMap->isChecked());
+    QVERIFY(press(dlg.m_ok));
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.attachment().name, QStringLiteral("宗地"));
@@ -130,7 +124,7 @@ void TestPictureAttachmentDialog::notAPictureKeepsThePreviousOne()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     FileDialog::queueFileName(good);
-    dlg.m_choose->click();
+    QVERIFY(press(dlg.m_choose));
     QCOMPARE(dlg.m_name->text(), QStringLiteral("map"));
     // Wider than the frame: shrunk to its width, proportions kept.
     const QRect drawn = dlg.m_picture->pictureRect();
@@ -148,31 +142,31 @@ void TestPictureAttachmentDialog::notAPictureKeepsThePreviousOne()
 
     // Leaving the file dialog changes nothing either.
     MsgBox::clearShown();
-    dlg.m_choose->click();
+    QVERIFY(press(dlg.m_choose));
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(dlg.picturePath(), good);
 }
 
 void TestPictureAttachmentDialog::confirmWithoutPictureOrName()
 {
-    TfrmResFJEdit dlg(-1, PictureAttachment{QStringLiteral("有名称"), QString(), false}, folder());
+    TfrmResFJEdit dlg(-1, PictureAttachment{QStringLiteral("有名称"), QString(), false, QString()}, folder());
     dlg.show();
-    dlg.m_ok->click();
+    QVERIFY(press(dlg.m_ok));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请选择附件图片！")});
     QVERIFY(dlg.isVisible());
 
     const QString source = path(QStringLiteral("photo.jpg"));
     QVERIFY(!writeJpeg(source, QSize(64, 48), Qt::green).isEmpty());
     FileDialog::queueFileName(source);
-    dlg.m_choose->click();
+    QVERIFY(press(dlg.m_choose));
     dlg.m_name->setText(QStringLiteral("   "));
     MsgBox::clearShown();
-    dlg.m_ok->click();
+    QVERIFY(press(dlg.m_ok));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请输入附件名称。")});
     QVERIFY(dlg.isVisible());
     QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
 
-    dlg.m_cancel->click();
+    QVERIFY(press(dlg.m_cancel));
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty());
 }
@@ -184,15 +178,16 @@ void TestPictureAttachmentDialog::editingWithoutAnotherPictureKeepsTheFile()
     QVERIFY(!bytes.isEmpty());
     const QDateTime stamp = QFileInfo(folder() + own).lastModified();
 
-    TfrmResFJEdit dlg(7, PictureAttachment{QStringLiteral("旧名称"), own, true}, folder());
+    TfrmResFJEdit dlg(7, PictureAttachment{QStringLiteral("旧名称"), own, true, QString()}, folder());
     QCOMPARE(dlg.fileName(), own);
     QCOMPARE(dlg.m_name->text(), QStringLiteral("旧名称"));
     QVERIFY(dlg.m_asMainMap->isChecked());
     QCOMPARE(dlg.m_picture->image().size(), QSize(200, 100));
 
     dlg.m_name->setText(QStringLiteral("新名称"));
-    dlg.m_asMainMap->setChecked(false);
-    dlg.m_ok->click();
+    QTest::keyClick(dlg.m_asMainMap, Qt::Key_Space);
+    QVERIFY(!dlg.m_asMainMap->isChecked());
+    QVERIFY(press(dlg.m_ok));
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.attachment().name, QStringLiteral("新名称"));
@@ -202,15 +197,25 @@ void TestPictureAttachmentDialog::editingWithoutAnotherPictureKeepsTheFile()
     QCOMPARE(QFileInfo(folder() + own).lastModified(), stamp);
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{own});
 
-    // Another picture for the same attachment keeps its file name.
+    // Another picture for the same attachment keeps its file name; it waits
+    // beside the stored picture until the lot editor saves.
     const QString source = path(QStringLiteral("newer.jpg"));
     const QByteArray newer = writeJpeg(source, QSize(300, 200), Qt::yellow);
     TfrmResFJEdit again(7, dlg.attachment(), folder());
     FileDialog::queueFileName(source);
-    again.m_choose->click();
-    again.m_ok->click();
+    QVERIFY(press(again.m_choose));
+    QVERIFY(press(again.m_ok));
     QCOMPARE(again.attachment().fileName, own);
-    QCOMPARE(readFile(folder() + own), newer);
+    QCOMPARE(readFile(folder() + own), bytes);
+    const QString staged = again.attachment().stagedFileName;
+    QVERIFY(!staged.isEmpty());
+    QCOMPARE(readFile(folder() + staged), newer);
+
+    // Opened with the staged picture, the dialog shows that one.
+    PictureAttachment pending = again.attachment();
+    TfrmResFJEdit third(7, pending, folder());
+    QCOMPARE(third.m_picture->image().size(), QSize(300, 200));
+    QCOMPARE(third.picturePath(), folder() + staged);
 }
 
 void TestPictureAttachmentDialog::entryFunctionReturnsOnlyWhenConfirmed()
@@ -218,22 +223,19 @@ void TestPictureAttachmentDialog::entryFunctionReturnsOnlyWhenConfirmed()
     const QString source = path(QStringLiteral("a.b.c.jpg"));
     QVERIFY(!writeJpeg(source, QSize(40, 30), Qt::magenta).isEmpty());
 
-    closeStrayModalLater();
-    QTimer::singleShot(0, qApp, [] {
-        if (auto *dlg = qobject_cast<TfrmResFJEdit *>(QApplication::activeModalWidget()))
-            dlg->m_cancel->click();
-    });
-    QVERIFY(!EditPictureAttachment(nullptr, -1, PictureAttachment{}, folder()).has_value());
+    {
+        ModalDialog<TfrmResFJEdit> cancel([](TfrmResFJEdit *dlg) { QVERIFY(press(dlg->m_cancel)); });
+        QVERIFY(!EditPictureAttachment(nullptr, -1, PictureAttachment{}, folder()).has_value());
+        QVERIFY(cancel.verify());
+    }
 
-    closeStrayModalLater();
-    QTimer::singleShot(0, qApp, [source] {
-        if (auto *dlg = qobject_cast<TfrmResFJEdit *>(QApplication::activeModalWidget())) {
-            FileDialog::queueFileName(source);
-            dlg->m_choose->click();
-            dlg->m_ok->click();
-        }
+    ModalDialog<TfrmResFJEdit> choose([source](TfrmResFJEdit *dlg) {
+        FileDialog::queueFileName(source);
+        QVERIFY(press(dlg->m_choose));
+        QVERIFY(press(dlg->m_ok));
     });
     const std::optional<PictureAttachment> got = EditPictureAttachment(nullptr, -1, PictureAttachment{}, folder());
+    QVERIFY(choose.verify());
     QVERIFY(got.has_value());
     QCOMPARE(got->name, QStringLiteral("a"));
     QCOMPARE(got->fileName, QStringLiteral("20260518090503.JPG"));
