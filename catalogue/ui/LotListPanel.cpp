@@ -60,7 +60,7 @@ LotListPanel::LotListPanel(TDM &dm, QWidget *parent)
     // The Excel import of lots comes with its own window.
     m_import->setEnabled(false);
     m_add->setEnabled(false);
-    m_edit->setEnabled(false);
+    updateButtons();
 
     QAction *moveAction = nullptr;
     m_grid->contextMenu()->addSeparator();
@@ -128,7 +128,7 @@ void LotListPanel::setEditor(Editor editor)
 {
     m_editor = std::move(editor);
     m_add->setEnabled(bool(m_editor));
-    m_edit->setEnabled(bool(m_editor));
+    updateButtons();
 }
 
 void LotListPanel::setPub(int pubId, const QString &pubCode)
@@ -180,24 +180,37 @@ bool LotListPanel::RreadyPubResList()
 
 void LotListPanel::lotChanged()
 {
-    if (!m_grid->isEmpty()) {
-        switch (m_grid->currentValue(QStringLiteral("SaleStu")).toInt()) {
-        case LotCodes::Waiting:
-            m_withdraw->setText(QStringLiteral("撤拍"));
-            m_withdraw->setEnabled(true);
-            break;
-        case LotCodes::Withdrawn:
-            m_withdraw->setText(QStringLiteral("恢复拍卖"));
-            m_withdraw->setEnabled(true);
-            break;
-        default:
-            m_withdraw->setEnabled(false);
-            break;
-        }
-    } else {
-        m_withdraw->setEnabled(true);
-    }
+    updateButtons();
     emit currentLotChanged(currentLotId());
+}
+
+void LotListPanel::updateButtons()
+{
+    // A button that cannot act on the current lot is off; "添加拍品" stays on
+    // without an announcement, where it says what to do first.
+    const bool any = !m_grid->isEmpty();
+    const int p = any ? m_grid->currentValue(QStringLiteral("PMSort")).toInt() : 0;
+    m_edit->setEnabled(bool(m_editor) && any);
+    m_delete->setEnabled(any);
+    m_up->setEnabled(any && p != 1);
+    m_down->setEnabled(any && p != m_grid->rowCount());
+    if (!any) {
+        m_withdraw->setEnabled(false);
+        return;
+    }
+    switch (m_grid->currentValue(QStringLiteral("SaleStu")).toInt()) {
+    case LotCodes::Waiting:
+        m_withdraw->setText(QStringLiteral("撤拍"));
+        m_withdraw->setEnabled(true);
+        break;
+    case LotCodes::Withdrawn:
+        m_withdraw->setText(QStringLiteral("恢复拍卖"));
+        m_withdraw->setEnabled(true);
+        break;
+    default:
+        m_withdraw->setEnabled(false);
+        break;
+    }
 }
 
 bool LotListPanel::eventFilter(QObject *watched, QEvent *event)

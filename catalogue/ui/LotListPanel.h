@@ -77,6 +77,7 @@ protected:
 
 private:
     void lotChanged();
+    void updateButtons();
     void move(bool up);
 
     TDM &m_dm;

@@ -1,5 +1,6 @@
 #include "catalogue/ui/LotParamGrid.h"
 
+#include "app/ui/EditableCombo.h"
 #include "app/ui/NumberEdit.h"
 
 #include "app/TextUtil.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -48,7 +50,7 @@ public:
         const QStringList choices = m_grid->choicesFor(row);
         if (!r.defaultSelect.trimmed().isEmpty() || r.hisSelect == QStringLiteral("1")) {
             auto *c = new QComboBox(parent);
-            c->setEditable(true);
+            keepTypedText(c);
             c->addItems(choices);
             return c;
         }
@@ -81,6 +83,27 @@ public:
         else if (auto *e = qobject_cast<QLineEdit *>(editor))
             text = e->text();
         m_grid->setValue(index.row(), text);
+    }
+
+protected:
+    // Enter stores the value and goes on to the next row's value, whose
+    // editor then opens; on the last row it only stores.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(watched);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const int row = m_grid->currentRow();
+                emit commitData(editor);
+                if (row >= 0 && row + 1 < m_grid->rowCount()) {
+                    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                    m_grid->setCurrentCell(row + 1, ColValue);
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:

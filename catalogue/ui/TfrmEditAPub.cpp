@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/RecordTableModel.h"
 #include "app/TDM.h"
+#include "app/ui/EditableCombo.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -54,8 +55,7 @@ TfrmEditAPub::TfrmEditAPub(TDM &dm, int id, QWidget *parent) : QDialog(parent), 
     m_saleDate->setCalendarPopup(true);
     m_saleAddress = new QComboBox(this);
     m_saleAddress->setObjectName(QStringLiteral("cbbSaleAddress"));
-    m_saleAddress->setEditable(true);
-    m_saleAddress->setInsertPolicy(QComboBox::NoInsert);
+    keepTypedText(m_saleAddress);
     m_pmhName = new QLineEdit(this);
     m_pmhName->setObjectName(QStringLiteral("edtPMHName"));
     m_fjFileName = new QLineEdit(this);

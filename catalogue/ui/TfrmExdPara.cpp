@@ -1,5 +1,6 @@
 #include "catalogue/ui/TfrmExdPara.h"
 #include "app/ui/DialogLayout.h"
+#include "app/ui/EditableCombo.h"
 
 #include "app/GridColumn.h"
 #include "app/TDM.h"
@@ -98,7 +99,8 @@ public:
         auto combo = [this](const char *name, const QStringList &items, bool editable) {
             auto *c = new QComboBox(this);
             c->setObjectName(QLatin1String(name));
-            c->setEditable(editable);
+            if (editable)
+                keepTypedText(c);
             c->addItems(items);
             return c;
         };

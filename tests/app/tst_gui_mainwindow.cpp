@@ -1,4 +1,6 @@
+#include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "catalogue/ui/LotListPanel.h"
@@ -224,9 +226,10 @@ void TestMainWindow::navigationSwitchesPages()
     auto w = makeWindow();
     w->show();
     // Start somewhere else, so page 0 is a real switch too.
-    w->btnResultsClick();
+    QTest::mouseClick(w->navButton(QStringLiteral("成交结果")), Qt::LeftButton);
     if (page == 2)
-        w->btnResEntryClick();
+        QTest::mouseClick(w->navButton(QStringLiteral("拍品登记")), Qt::LeftButton);
+    QCOMPARE(w->pages()->currentIndex(), page == 2 ? 0 : 2);
     QToolButton *b = w->navButton(button);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
@@ -413,15 +416,14 @@ void TestMainWindow::parametersDialogReloadsEvenWhenCancelled()
     auto w = makeWindow();
     w->show();
     QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET EntName=?"), {QStringLiteral("远洋拍卖")}));
-    bool sawDialog = false;
-    QTimer::singleShot(0, this, [&sawDialog] {
-        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            sawDialog = dlg->windowTitle() == QStringLiteral("系统参数设置");
-            dlg->reject();
-        }
+    QString title;
+    ModalDialog<QDialog> parameters([&title](QDialog *dlg) {
+        title = dlg->windowTitle();
+        press(dlg, "btnClose");
     });
-    w->menuAction(QStringLiteral("系统参数设置"))->trigger();
-    QVERIFY(sawDialog);
+    QVERIFY(chooseMenuEntry(w->systemMenu(), QStringLiteral("系统参数设置")));
+    QVERIFY(parameters.verify());
+    QCOMPARE(title, QStringLiteral("系统参数设置"));
     QCOMPARE(w->banner()->text(), QStringLiteral("远洋拍卖拍卖管理系统"));
 }
 

@@ -1,5 +1,6 @@
 // The parameters dialog, the password change dialog and the manager password demand.
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/SysParams.h"
 #include "app/ui/MsgBox.h"
@@ -50,12 +51,14 @@ void TestParaDialog::dialogShowsAndSavesTheRow()
     QVERIFY(dlg.isReady());
     QCOMPARE(dlg.m_entName->text(), QStringLiteral("Quillon"));
     QVERIFY(dlg.m_showHisPub->isChecked());
-    dlg.m_entName->setText(QStringLiteral("华东'联合'拍卖行"));
-    dlg.m_tlCust->setText(QStringLiteral("250"));
+    dlg.m_entName->clear();
+    typeText(dlg.m_entName, QStringLiteral("华东'联合'拍卖行"));
+    dlg.m_tlCust->clear();
+    QTest::keyClicks(dlg.m_tlCust, QStringLiteral("250"));
     dlg.m_serverCustStyle->setCurrentIndex(1);
     dlg.m_canUseDec->setChecked(true);
     dlg.m_useCJZS->setCurrentIndex(1);
-    dlg.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    QVERIFY(press(&dlg, "btnSave"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(MsgBox::shownTexts().isEmpty());
 
@@ -77,8 +80,8 @@ void TestParaDialog::dialogOnEmptyTableCreatesTheRowWithDesignDefaults()
     QVERIFY(dlg.m_autoBak->isChecked());
     QVERIFY(!dlg.m_canUseDec->isChecked());
     QCOMPARE(dlg.m_serverCustStyle->currentIndex(), 0);
-    dlg.m_entName->setText(QStringLiteral("新行"));
-    dlg.save();
+    typeText(dlg.m_entName, QStringLiteral("新行"));
+    QVERIFY(press(&dlg, "btnSave"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara")), QStringLiteral("1"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT HPSelectGridColor FROM TPara")), QStringLiteral("5951908"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT SHowHisPubOnStart FROM TPara")), QStringLiteral("1"));
@@ -88,7 +91,7 @@ void TestParaDialog::closeWritesNothing()
 {
     Tfrmpara dlg(m_dm);
     dlg.m_entName->setText(QStringLiteral("不保存"));
-    dlg.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    QVERIFY(press(&dlg, "btnClose"));
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT EntName FROM TPara")), QStringLiteral("Quillon"));
 }
@@ -103,9 +106,9 @@ void TestParaDialog::backgroundPictureIsStoredOnSave()
 
     Tfrmpara dlg(m_dm);
     FileDialog::queueFileName(src);
-    dlg.chooseBackground();
+    QVERIFY(press(&dlg, "btnBack"));
     QVERIFY(!QFile::exists(target)); // not before the save
-    dlg.save();
+    QVERIFY(press(&dlg, "btnSave"));
     QVERIFY(QFile::exists(target));
     QCOMPARE(QImage(target).size(), QSize(320, 240));
 }
@@ -119,9 +122,9 @@ void TestParaDialog::notAPictureIsRefused()
     f.close();
     Tfrmpara dlg(m_dm);
     FileDialog::queueFileName(src);
-    dlg.chooseBackground();
+    QVERIFY(press(&dlg, "btnBack"));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("选定的文件可能不是完整的图片文件，不能打开查看！")});
-    dlg.save();
+    QVERIFY(press(&dlg, "btnSave"));
     QVERIFY(!QFile::exists(m_db.installDir() + QStringLiteral("DB/HPSelectBack/HPSelectBack.JPG")));
 }
 
@@ -142,14 +145,14 @@ void TestParaDialog::changePasswordDialogMessages()
 {
     const QString init = Schema::initialManagerPassword();
     TfrmChangePass dlg(m_dm);
-    dlg.oldEdit()->setText(QStringLiteral("wrong"));
-    dlg.confirm();
+    QTest::keyClicks(dlg.oldEdit(), QStringLiteral("wrong"));
+    QVERIFY(press(&dlg, "btnOK"));
     dlg.oldEdit()->setText(init);
     dlg.newEdit()->setText(QStringLiteral("a'b"));
     dlg.confirmEdit()->setText(QStringLiteral("a'c"));
-    dlg.confirm();
+    QVERIFY(press(&dlg, "btnOK"));
     dlg.confirmEdit()->setText(QStringLiteral("a'b"));
-    dlg.confirm();
+    QVERIFY(press(&dlg, "btnOK"));
     QCOMPARE(MsgBox::shownTexts(), (QStringList{QStringLiteral("原密码输入错误！"), QStringLiteral("新密码与确认新密码不一致！"),
                                                 QStringLiteral("密码修改成功。")}));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));

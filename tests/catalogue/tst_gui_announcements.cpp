@@ -1,5 +1,7 @@
 // The announcement editor with its notice files, the picker and the list panel.
+#include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/Clock.h"
 #include "app/ui/ListGrid.h"
@@ -70,12 +72,9 @@ private slots:
         // A folder with a point in its name: the extension must come from the file.
         m_srcDir = m_src->path() + QStringLiteral("/my.notices/");
         QVERIFY(QDir().mkpath(m_srcDir));
-        m_timers = new QObject(this);
     }
     void cleanup()
     {
-        delete m_timers;
-        m_timers = nullptr;
         setShellHook(nullptr);
         Clock::setNow(QDateTime());
         m_db.tearDown();
@@ -95,9 +94,6 @@ private slots:
     void panelAddSelectsTheNewAnnouncement();
 
 private:
-    // Acts on the next modal dialog of type T once it is shown.
-    template <typename T>
-    void onModal(std::function<void(T *)> action);
     int savePub(const QString &code, const QDateTime &saleDate, const QString &file = QString(),
                 const QList<PubModelRow> &rows = {});
     QString source(const QString &name, const QByteArray &bytes);
@@ -107,22 +103,7 @@ private:
     TestDb m_db;
     std::unique_ptr<QTemporaryDir> m_src;
     QString m_srcDir;
-    QObject *m_timers = nullptr;
 };
-
-template <typename T>
-void TestAnnouncementsGui::onModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer(m_timers);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            action(dlg);
-        }
-    });
-    timer->start();
-}
 
 int TestAnnouncementsGui::savePub(const QString &code, const QDateTime &saleDate, const QString &file,
                                   const QList<PubModelRow> &rows)
@@ -162,22 +143,22 @@ void TestAnnouncementsGui::requiredFieldMessagesComeInOrderThenTheRowIsSaved()
     auto *save = child<QPushButton>(&dlg, "btnSave");
 
     title->setFocus();
-    save->click();
+    QVERIFY(press(save));
     QCOMPARE(MsgBox::shownTexts(), QStringList{kCodeMsg});
     QVERIFY(code->hasFocus());
     QVERIFY(dlg.isVisible());
 
-    code->setText(QStringLiteral("2024-05"));
-    save->click();
+    QTest::keyClicks(code, QStringLiteral("2024-05"));
+    QVERIFY(press(save));
     QCOMPARE(MsgBox::shownTexts(), (QStringList{kCodeMsg, kTitleMsg}));
     QVERIFY(title->hasFocus());
 
-    title->setText(QStringLiteral("五月'土地'拍卖"));
+    typeText(title, QStringLiteral("五月'土地'拍卖"));
     child<QPlainTextEdit>(&dlg, "memPubContent")->setPlainText(QStringLiteral("第一行\n第二行"));
-    child<QComboBox>(&dlg, "cbbSaleAddress")->setEditText(QStringLiteral("交易中心一楼"));
-    child<QLineEdit>(&dlg, "edtPMHName")->setText(QStringLiteral("春季拍卖会"));
+    typeText(child<QComboBox>(&dlg, "cbbSaleAddress"), QStringLiteral("交易中心一楼"));
+    typeText(child<QLineEdit>(&dlg, "edtPMHName"), QStringLiteral("春季拍卖会"));
     child<QDateTimeEdit>(&dlg, "dtpSaleDate")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
-    save->click();
+    QVERIFY(press(save));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(MsgBox::shownTexts().size(), 2);
 
@@ -206,13 +187,13 @@ void TestAnnouncementsGui::noticeFileIsCopiedUnderTheTimeStampName()
     QVERIFY(dlg.isReady());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    child<QLineEdit>(&dlg, "edtPubCode")->setText(QStringLiteral("2024-05"));
-    child<QLineEdit>(&dlg, "edtPubTitle")->setText(QStringLiteral("标题"));
+    QTest::keyClicks(child<QLineEdit>(&dlg, "edtPubCode"), QStringLiteral("2024-05"));
+    typeText(child<QLineEdit>(&dlg, "edtPubTitle"), QStringLiteral("标题"));
     auto *box = child<QLineEdit>(&dlg, "edtFJFileName");
     QVERIFY(box->isReadOnly());
 
     FileDialog::queueFileName(source(QStringLiteral("公告.PDF"), "first"));
-    child<QPushButton>(&dlg, "btnChooseFile")->click();
+    QVERIFY(press(&dlg, "btnChooseFile"));
     const QString first = kStamp + QStringLiteral(".PDF");
     QCOMPARE(box->text(), first);
     QCOMPARE(readAll(stored(first)), QByteArray("first"));
@@ -227,10 +208,10 @@ void TestAnnouncementsGui::noticeFileIsCopiedUnderTheTimeStampName()
     QCOMPARE(readAll(stored(first)), QByteArray("first"));
 
     // Cancelling the file dialog changes nothing.
-    child<QPushButton>(&dlg, "btnChooseFile")->click();
+    QVERIFY(press(&dlg, "btnChooseFile"));
     QCOMPARE(box->text(), second);
 
-    child<QPushButton>(&dlg, "btnSave")->click();
+    QVERIFY(press(&dlg, "btnSave"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(m_dm.row(QStringLiteral("TPubMain"), dlg.pubId()).value(QStringLiteral("FJFileName")).toString(), second);
@@ -258,13 +239,13 @@ void TestAnnouncementsGui::replacedNoticeGoesOnlyWithTheSave()
     auto *box = child<QLineEdit>(&dlg, "edtFJFileName");
     QCOMPARE(box->text(), old);
     FileDialog::queueFileName(source(QStringLiteral("new.pdf"), "new"));
-    child<QPushButton>(&dlg, "btnChooseFile")->click();
+    QVERIFY(press(&dlg, "btnChooseFile"));
     const QString fresh = kStamp + QStringLiteral(".pdf");
     QCOMPARE(box->text(), fresh);
     QVERIFY(QFile::exists(stored(fresh)));
     QVERIFY(QFile::exists(stored(old)));
 
-    child<QPushButton>(&dlg, save ? "btnSave" : "btnClose")->click();
+    QVERIFY(press(&dlg, save ? "btnSave" : "btnClose"));
     QCOMPARE(dlg.result(), int(save ? QDialog::Accepted : QDialog::Rejected));
     const QString inDb = m_dm.row(QStringLiteral("TPubMain"), id).value(QStringLiteral("FJFileName")).toString();
     QCOMPARE(inDb, save ? fresh : old);
@@ -283,13 +264,13 @@ void TestAnnouncementsGui::failedCopyKeepsTheCurrentNotice()
     QVERIFY(dlg.isReady());
     const QString missing = m_srcDir + QStringLiteral("gone.pdf");
     FileDialog::queueFileName(missing);
-    child<QPushButton>(&dlg, "btnChooseFile")->click();
+    QVERIFY(press(&dlg, "btnChooseFile"));
     QCOMPARE(MsgBox::shownTexts(),
              QStringList{QStringLiteral("从您指定的位置：\r") + missing + QStringLiteral("\r复制文件失败！")});
     QCOMPARE(child<QLineEdit>(&dlg, "edtFJFileName")->text(), old);
     QVERIFY(dlg.noticeFiles().deleteOnSave().isEmpty());
 
-    child<QPushButton>(&dlg, "btnSave")->click();
+    QVERIFY(press(&dlg, "btnSave"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(QFile::exists(stored(old)));
     QCOMPARE(m_dm.row(QStringLiteral("TPubMain"), id).value(QStringLiteral("FJFileName")).toString(), old);
@@ -307,12 +288,12 @@ void TestAnnouncementsGui::viewOpensTheStoredNotice()
     });
 
     TfrmEditAPub empty(m_dm, -1);
-    child<QPushButton>(&empty, "btnViewFile")->click();
+    QVERIFY(press(&empty, "btnViewFile"));
     QVERIFY(opened.isEmpty());
 
     TfrmEditAPub dlg(m_dm, savePub(QStringLiteral("2024-01"), kNow, old));
     QVERIFY(dlg.isReady());
-    child<QPushButton>(&dlg, "btnViewFile")->click();
+    QVERIFY(press(&dlg, "btnViewFile"));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(QFileInfo(opened.first()).canonicalFilePath(), QFileInfo(stored(old)).canonicalFilePath());
 }
@@ -331,15 +312,21 @@ void TestAnnouncementsGui::importFromAnotherAnnouncementReplacesTheChoices()
     QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("8:中场提示"));
 
     // Leaving the picker without a choice keeps the choices.
-    onModal<TfrmPubSelect>([](TfrmPubSelect *picker) { picker->reject(); });
-    child<QPushButton>(&dlg, "btnImportModels")->click();
+    {
+        ModalDialog<TfrmPubSelect> leave([](TfrmPubSelect *picker) { press(picker, "btnExit"); });
+        QVERIFY(press(&dlg, "btnImportModels"));
+        QVERIFY(leave.verify());
+    }
     QCOMPARE(grid->rowCount(), 1);
 
-    onModal<TfrmPubSelect>([from](TfrmPubSelect *picker) {
-        picker->grid()->selectId(from);
-        QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
-    });
-    child<QPushButton>(&dlg, "btnImportModels")->click();
+    {
+        ModalDialog<TfrmPubSelect> choose([from](TfrmPubSelect *picker) {
+            picker->grid()->selectId(from);
+            QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
+        });
+        QVERIFY(press(&dlg, "btnImportModels"));
+        QVERIFY(choose.verify());
+    }
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("5:竞价显示"));
     QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("竞价甲"));
@@ -347,7 +334,7 @@ void TestAnnouncementsGui::importFromAnotherAnnouncementReplacesTheChoices()
 
     // Nothing reaches the database before the save.
     QCOMPARE(PubStore::modelRowsOf(m_dm, id)->size(), 1);
-    child<QPushButton>(&dlg, "btnSave")->click();
+    QVERIFY(press(&dlg, "btnSave"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     const auto rows = *PubStore::modelRowsOf(m_dm, id);
     QCOMPARE(rows.size(), 2);
@@ -364,7 +351,7 @@ void TestAnnouncementsGui::pickerReturnsTheRowChosenByEnterAndNothingOnExit()
     QVERIFY(a > 0 && b > 0 && c > 0);
 
     QList<int> shownIds;
-    onModal<TfrmPubSelect>([&shownIds](TfrmPubSelect *picker) {
+    ModalDialog<TfrmPubSelect> byEnter([&shownIds](TfrmPubSelect *picker) {
         QCOMPARE(picker->windowTitle(), QStringLiteral("选择公告"));
         for (int row = 0; row < picker->grid()->rowCount(); ++row)
             shownIds << picker->grid()->model()->value(row, QStringLiteral("ID")).toInt();
@@ -373,19 +360,26 @@ void TestAnnouncementsGui::pickerReturnsTheRowChosenByEnterAndNothingOnExit()
         QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
     });
     const auto chosen = SelectPub(nullptr, m_dm);
+    QVERIFY(byEnter.verify());
     QCOMPARE(shownIds, (QList<int>{c, b, a})); // every announcement, past ones too
     QVERIFY(chosen);
     QCOMPARE(chosen->id, b);
     QCOMPARE(chosen->pubCode, QStringLiteral("2024-02"));
     QCOMPARE(chosen->pubTitle, QStringLiteral("主题2024-02"));
 
-    onModal<TfrmPubSelect>([](TfrmPubSelect *picker) { child<QPushButton>(picker, "btnExit")->click(); });
-    QVERIFY(!SelectPub(nullptr, m_dm));
-    onModal<TfrmPubSelect>([](TfrmPubSelect *picker) { QTest::keyClick(picker, Qt::Key_Escape); });
-    QVERIFY(!SelectPub(nullptr, m_dm));
-
-    onModal<TfrmPubSelect>([](TfrmPubSelect *picker) { child<QPushButton>(picker, "btnSelect")->click(); });
+    {
+        ModalDialog<TfrmPubSelect> exit([](TfrmPubSelect *picker) { press(picker, "btnExit"); });
+        QVERIFY(!SelectPub(nullptr, m_dm));
+        QVERIFY(exit.verify());
+    }
+    {
+        ModalDialog<TfrmPubSelect> escape([](TfrmPubSelect *picker) { QTest::keyClick(picker, Qt::Key_Escape); });
+        QVERIFY(!SelectPub(nullptr, m_dm));
+        QVERIFY(escape.verify());
+    }
+    ModalDialog<TfrmPubSelect> select([](TfrmPubSelect *picker) { press(picker, "btnSelect"); });
     const auto top = SelectPub(nullptr, m_dm);
+    QVERIFY(select.verify());
     QVERIFY(top);
     QCOMPARE(top->id, c);
     QVERIFY(MsgBox::shownTexts().isEmpty());
@@ -394,13 +388,9 @@ void TestAnnouncementsGui::pickerReturnsTheRowChosenByEnterAndNothingOnExit()
 void TestAnnouncementsGui::pickerDoesNotOpenWhenTheListCannotBeRead()
 {
     QVERIFY(m_dm.exec(QStringLiteral("DROP TABLE TPubMain")));
-    bool opened = false;
-    onModal<QDialog>([&opened](QDialog *dlg) {
-        opened = true;
-        dlg->reject();
-    });
+    NoModalDialog none;
     QVERIFY(!SelectPub(nullptr, m_dm));
-    QVERIFY(!opened);
+    QVERIFY(none.verify());
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("读取数据发生错误！")});
 }
 
@@ -437,7 +427,8 @@ void TestAnnouncementsGui::panelListsAndTheHistoryBoxFilters()
     QCOMPARE(spy.last().at(0).toInt(), today);
     QCOMPARE(spy.last().at(1).toString(), QStringLiteral("2024-05"));
 
-    history->click();
+    history->setFocus();
+    QTest::keyClick(history, Qt::Key_Space);
     QCOMPARE(panel.grid()->rowCount(), 3);
     QCOMPARE(panel.grid()->model()->value(2, QStringLiteral("ID")).toInt(), past);
     QCOMPARE(panel.currentPubId(), today); // the current announcement stays current
@@ -467,14 +458,14 @@ void TestAnnouncementsGui::panelDeleteIsRefusedWithLotsAndAsksOtherwise()
     auto *del = child<QPushButton>(&panel, "btnDeletePub");
 
     panel.grid()->selectId(withLots);
-    del->click();
+    QVERIFY(press(del));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("选定的公告下有拍品信息，不能直接删除！")});
     QCOMPARE(panel.grid()->rowCount(), 2);
 
     MsgBox::clearShown();
     panel.grid()->selectId(plain);
     MsgBox::queueAnswer(false);
-    del->click();
+    QVERIFY(press(del));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认删除选定的公告吗？")});
     QCOMPARE(MsgBox::shown().first().icon, QMessageBox::Warning);
     QCOMPARE(panel.grid()->rowCount(), 2);
@@ -482,7 +473,7 @@ void TestAnnouncementsGui::panelDeleteIsRefusedWithLotsAndAsksOtherwise()
 
     QSignalSpy spy(&panel, &PubListPanel::currentPubChanged);
     MsgBox::queueAnswer(true);
-    del->click();
+    QVERIFY(press(del));
     QCOMPARE(MsgBox::shownTexts().size(), 2);
     QCOMPARE(panel.grid()->rowCount(), 1);
     QCOMPARE(panel.currentPubId(), withLots);
@@ -505,24 +496,27 @@ void TestAnnouncementsGui::panelAddSelectsTheNewAnnouncement()
     QSignalSpy spy(&panel, &PubListPanel::currentPubChanged);
 
     // An edit that renames the code is announced even though the row stays current.
-    onModal<TfrmEditAPub>([](TfrmEditAPub *dlg) {
-        child<QLineEdit>(dlg, "edtPubCode")->setText(QStringLiteral("2024-01A"));
-        child<QPushButton>(dlg, "btnSave")->click();
+    ModalDialog<TfrmEditAPub> rename([](TfrmEditAPub *dlg) {
+        QTest::keyClick(child<QLineEdit>(dlg, "edtPubCode"), Qt::Key_End);
+        QTest::keyClicks(child<QLineEdit>(dlg, "edtPubCode"), QStringLiteral("A"));
+        press(dlg, "btnSave");
     });
     const QPoint cell = panel.grid()->view()->visualRect(panel.grid()->model()->index(1, 1)).center();
     // A real double click starts with a press on the same cell.
     QTest::mouseClick(panel.grid()->view()->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(panel.grid()->view()->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(rename.verify());
     QCOMPARE(panel.currentPubId(), first);
     QVERIFY(!spy.isEmpty());
     QCOMPARE(spy.last().at(1).toString(), QStringLiteral("2024-01A"));
 
-    onModal<TfrmEditAPub>([](TfrmEditAPub *dlg) {
-        child<QLineEdit>(dlg, "edtPubCode")->setText(QStringLiteral("2024-09"));
-        child<QLineEdit>(dlg, "edtPubTitle")->setText(QStringLiteral("九月"));
-        child<QPushButton>(dlg, "btnSave")->click();
+    ModalDialog<TfrmEditAPub> add([](TfrmEditAPub *dlg) {
+        QTest::keyClicks(child<QLineEdit>(dlg, "edtPubCode"), QStringLiteral("2024-09"));
+        typeText(child<QLineEdit>(dlg, "edtPubTitle"), QStringLiteral("九月"));
+        press(dlg, "btnSave");
     });
-    child<QPushButton>(&panel, "btnAddPub")->click();
+    QVERIFY(press(&panel, "btnAddPub"));
+    QVERIFY(add.verify());
     QCOMPARE(panel.grid()->rowCount(), 3);
     QVERIFY(panel.currentPubId() > second);
     QCOMPARE(panel.currentPubCode(), QStringLiteral("2024-09"));

@@ -2,6 +2,7 @@
 // the editor hook and the move to another announcement.
 #include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -109,14 +110,14 @@ private slots:
 
     void withdrawCaptionFlips()
     {
-        QPushButton *btn = m_panel->m_withdraw;
+        QPushButton *btn = button("btnWithdraw");
         QCOMPARE(btn->text(), QStringLiteral("撤拍"));
         QVERIFY(btn->isEnabled());
-        btn->click();
+        QVERIFY(press(btn));
         QCOMPARE(btn->text(), QStringLiteral("恢复拍卖"));
         QCOMPARE(stuOf(m_ids[0]), 3);
         QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("SaleStu")).toInt(), 3);
-        btn->click();
+        QVERIFY(press(btn));
         QCOMPARE(btn->text(), QStringLiteral("撤拍"));
         QCOMPARE(stuOf(m_ids[0]), 0);
 
@@ -131,19 +132,56 @@ private slots:
     void upAndDown()
     {
         QVERIFY(m_panel->grid()->selectId(m_ids[2]));
-        m_panel->m_up->click();
+        QVERIFY(press(button("btnUp")));
         QCOMPARE(idsShown(), (QList<int>{m_ids[0], m_ids[2], m_ids[1], m_ids[3], m_ids[4]}));
         QCOMPARE(m_panel->currentLotId(), m_ids[2]);
-        m_panel->m_down->click();
+        QVERIFY(press(button("btnDown")));
         QCOMPARE(idsShown(), m_ids);
         QCOMPARE(m_panel->currentLotId(), m_ids[2]);
 
+        // The first lot cannot go up, the last one shown cannot go down.
         QVERIFY(m_panel->grid()->selectId(m_ids[0]));
-        m_panel->m_up->click();
+        QVERIFY(!button("btnUp")->isEnabled());
+        QVERIFY(button("btnDown")->isEnabled());
+        m_panel->moveUp();
         QVERIFY(m_panel->grid()->selectId(m_ids[4]));
-        m_panel->m_down->click();
+        QVERIFY(button("btnUp")->isEnabled());
+        QVERIFY(!button("btnDown")->isEnabled());
+        m_panel->moveDown();
         QCOMPARE(idsShown(), m_ids);
         QVERIFY(MsgBox::shownTexts().isEmpty());
+    }
+
+    void buttonsThatCannotActAreOff()
+    {
+        m_panel->setEditor([](int) { return -1; });
+        const QList<const char *> onARow{"btnEditRes", "btnDeleteRes", "btnWithdraw", "btnDown"};
+        for (const char *name : onARow)
+            QVERIFY2(button(name)->isEnabled(), name);
+
+        // An empty list: nothing to change, withdraw or move.
+        m_panel->m_code->setText(QStringLiteral("无此拍品"));
+        QTest::keyClick(m_panel->m_code, Qt::Key_Return);
+        QVERIFY(m_panel->grid()->isEmpty());
+        for (const char *name : {"btnEditRes", "btnDeleteRes", "btnWithdraw", "btnUp", "btnDown"})
+            QVERIFY2(!button(name)->isEnabled(), name);
+        QVERIFY(button("btnAddRes")->isEnabled());
+        QVERIFY(MsgBox::shownTexts().isEmpty());
+
+        // Listed again, the first lot can be withdrawn and moved down.
+        m_panel->m_code->clear();
+        QVERIFY(press(button("btnQuery")));
+        QCOMPARE(m_panel->grid()->rowCount(), 5);
+        for (const char *name : onARow)
+            QVERIFY2(button(name)->isEnabled(), name);
+        QCOMPARE(button("btnWithdraw")->text(), QStringLiteral("撤拍"));
+
+        // No announcement at all: only "添加拍品", which says what is missing.
+        m_panel->setPub(-1, QString());
+        for (const char *name : {"btnEditRes", "btnDeleteRes", "btnWithdraw", "btnUp", "btnDown"})
+            QVERIFY2(!button(name)->isEnabled(), name);
+        QVERIFY(press(button("btnAddRes")));
+        QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请首先建立拍品所属公告！")});
     }
 
     void deleteAsksFirst()
@@ -151,28 +189,28 @@ private slots:
         const QString ask = QStringLiteral("您确认删除选定的拍品吗？");
         QVERIFY(m_panel->grid()->selectId(m_ids[2]));
         MsgBox::queueAnswer(false);
-        m_panel->m_delete->click();
+        QVERIFY(press(button("btnDeleteRes")));
         QCOMPARE(MsgBox::shownTexts(), QStringList{ask});
         QCOMPARE(m_panel->grid()->rowCount(), 5);
 
         MsgBox::clearShown();
         MsgBox::queueAnswer(true);
-        m_panel->m_delete->click();
+        QVERIFY(press(button("btnDeleteRes")));
         QCOMPARE(MsgBox::shownTexts(), QStringList{ask});
         QCOMPARE(idsShown(), (QList<int>{m_ids[0], m_ids[1], m_ids[3], m_ids[4]}));
         QCOMPARE(sortsShown(), (QList<int>{1, 2, 3, 4}));
 
         MsgBox::clearShown();
         QVERIFY(m_panel->grid()->selectId(m_ids[3]));
-        m_panel->m_delete->click();
+        QVERIFY(press(button("btnDeleteRes")));
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("选定拍品已经交易结束，不能删除！")});
         QCOMPARE(m_panel->grid()->rowCount(), 4);
     }
 
     void editorHook()
     {
-        QVERIFY(!m_panel->m_add->isEnabled());
-        QVERIFY(!m_panel->m_edit->isEnabled());
+        QVERIFY(!button("btnAddRes")->isEnabled());
+        QVERIFY(!button("btnEditRes")->isEnabled());
         QList<int> asked;
         int added = -1;
         m_panel->setEditor([&](int lotId) {
@@ -186,20 +224,23 @@ private slots:
                                                         {QStringLiteral("ResCode"), QStringLiteral("L6")}});
             return added;
         });
-        QVERIFY(m_panel->m_add->isEnabled());
-        QVERIFY(m_panel->m_edit->isEnabled());
+        QVERIFY(button("btnAddRes")->isEnabled());
+        QVERIFY(button("btnEditRes")->isEnabled());
         QVERIFY(m_panel->grid()->selectId(m_ids[1]));
-        m_panel->m_edit->click();
+        QVERIFY(press(button("btnEditRes")));
         // Saved: the list was read again.
         QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("ResName")).toString(), QStringLiteral("改过"));
         // A saved new lot is listed and becomes current.
-        m_panel->m_add->click();
+        QVERIFY(press(button("btnAddRes")));
         QCOMPARE(asked, (QList<int>{m_ids[1], -1}));
         QCOMPARE(m_panel->currentLotId(), added);
 
+        // Without an announcement "添加拍品" says so; there is nothing to
+        // modify, so "修改拍品" is off.
         m_panel->setPub(-1, QString());
-        m_panel->m_add->click();
-        m_panel->m_edit->click();
+        QVERIFY(press(button("btnAddRes")));
+        QVERIFY(!button("btnEditRes")->isEnabled());
+        m_panel->editLot();
         QCOMPARE(MsgBox::shownTexts(), (QStringList{QStringLiteral("请首先建立拍品所属公告！"),
                                                     QStringLiteral("请首先建立拍品所属公告！")}));
         QCOMPARE(asked.size(), 2);
@@ -212,25 +253,27 @@ private slots:
                                                              {QStringLiteral("UserType"), 1}});
         m_dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), QStringLiteral("张三丰")}, {QStringLiteral("UserType"), 1}});
         QVERIFY(m_dm.update(QStringLiteral("TRes"), m_ids[2], {{QStringLiteral("ProvID"), prov}}));
-        auto pick = [this, prov](TfrmProviderList *dlg) {
+        auto pick = [prov](TfrmProviderList *dlg) {
             if (dlg->m_grid->selectId(prov))
-                dlg->selectCurrent();
+                press(dlg, "btnSelect");
             else
-                dlg->reject();
+                press(dlg, "btnExit");
         };
-        bool seen = false;
-        onModal<TfrmProviderList>(pick, &seen);
-        QTest::mouseDClick(m_panel->m_prov, Qt::LeftButton);
-        QVERIFY(seen);
+        {
+            ModalDialog<TfrmProviderList> picker(pick);
+            QTest::mouseDClick(m_panel->m_prov, Qt::LeftButton);
+            QVERIFY(picker.verify());
+        }
         QCOMPARE(m_panel->m_prov->text(), QStringLiteral("张_三"));
         QCOMPARE(idsShown(), QList<int>{m_ids[2]});
         QCOMPARE(m_panel->grid()->currentValue(QStringLiteral("ProvName")).toString(), QStringLiteral("张_三"));
 
         // Leaving the picker keeps the box and the list as they were.
-        seen = false;
-        onModal<TfrmProviderList>([](TfrmProviderList *dlg) { dlg->reject(); }, &seen);
-        m_panel->m_provButton->click();
-        QVERIFY(seen);
+        {
+            ModalDialog<TfrmProviderList> picker([](TfrmProviderList *dlg) { press(dlg, "btnExit"); });
+            QVERIFY(press(button("btnProv")));
+            QVERIFY(picker.verify());
+        }
         QCOMPARE(m_panel->m_prov->text(), QStringLiteral("张_三"));
         QCOMPARE(idsShown(), QList<int>{m_ids[2]});
     }
@@ -238,27 +281,34 @@ private slots:
     void moveToOtherAnnouncement()
     {
         QVERIFY(m_panel->grid()->selectId(m_ids[1]));
-        bool seen = false;
-        onModal<TfrmPubSelect>(
-            [this](TfrmPubSelect *dlg) {
+        const QString entry = QStringLiteral("调整拍品所属公告");
+        {
+            ModalDialog<TfrmPubSelect> picker([this](TfrmPubSelect *dlg) {
                 if (dlg->grid()->selectId(m_otherPub))
-                    dlg->choose();
+                    press(dlg, "btnSelect");
                 else
-                    dlg->reject();
-            },
-            &seen);
-        m_panel->moveToOtherPub();
-        QVERIFY(seen);
+                    press(dlg, "btnExit");
+            });
+            QVERIFY(chooseMenuEntry(m_panel->grid()->contextMenu(), entry));
+            QVERIFY(picker.verify());
+        }
         QCOMPARE(m_dm.row(QStringLiteral("TRes"), m_ids[1]).value(QStringLiteral("PubID")).toInt(), m_otherPub);
         QCOMPARE(m_panel->grid()->rowCount(), 4);
         QVERIFY(MsgBox::shownTexts().isEmpty());
 
         QVERIFY(m_panel->grid()->selectId(m_ids[3]));
-        m_panel->moveToOtherPub();
+        QVERIFY(chooseMenuEntry(m_panel->grid()->contextMenu(), entry));
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("该拍品已经交易，不能调整！")});
     }
 
 private:
+    QPushButton *button(const char *name)
+    {
+        auto *b = m_panel->findChild<QPushButton *>(QLatin1String(name));
+        if (!b)
+            qFatal("no button %s", name);
+        return b;
+    }
     int stuOf(int id) { return m_dm.row(QStringLiteral("TRes"), id).value(QStringLiteral("SaleStu")).toInt(); }
     QList<int> columnShown(const char *field)
     {

@@ -1,6 +1,7 @@
 // The consignor list and editor: adding, finding, sorting, picking and the
 // refusals, driven as the operator would.
 #include "ModalDialog.h"
+#include "UserInput.h"
 #include "TestDb.h"
 
 #include "app/GridColumn.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 void clickTitle(ListGrid *grid, int column)
@@ -95,16 +97,15 @@ void TestProviderWindows::manageAddFindSortDelete()
     list.m_filter->setText(QStringLiteral("无此人"));
     QTest::keyClick(list.m_filter, Qt::Key_Return);
     QVERIFY(list.m_grid->isEmpty());
-    list.m_edit->click();
-    list.m_delete->click();
+    QVERIFY(press(&list, "btnEdit"));
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(),
              (QStringList{QStringLiteral("没有资料可查看/修改！"), QStringLiteral("没有可删除的信息！")}));
     MsgBox::clearShown();
 
     // Add through the editor: the code follows the name as it is typed, the
     // telephone check keeps the editor open, then the save goes through.
-    bool editorSeen = false;
-    onModal<TfrmProvider>(
+    auto editor = std::make_unique<ModalDialog<TfrmProvider>>(
         [](TfrmProvider *dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("新增拍品提供方信息"));
             QVERIFY(dlg->m_code->isReadOnly());
@@ -118,18 +119,17 @@ void TestProviderWindows::manageAddFindSortDelete()
             dlg->m_name->setText(QStringLiteral("张三拍卖'100%"));
             QCOMPARE(dlg->m_code->text(), QStringLiteral("ZSPM'100%"));
             dlg->m_name->setText(QStringLiteral("张三拍卖"));
-            dlg->m_linkName->setText(QStringLiteral("王五"));
-            dlg->m_ok->click();
+            typeText(dlg->m_linkName, QStringLiteral("王五"));
+            press(dlg, "btnOK");
             QVERIFY(dlg->isVisible());
             QCOMPARE(dlg->focusWidget(), static_cast<QWidget *>(dlg->m_linkName));
-            dlg->m_mobile->setText(QStringLiteral("13800000000"));
-            dlg->m_ok->click();
+            QTest::keyClicks(dlg->m_mobile, QStringLiteral("13800000000"));
+            press(dlg, "btnOK");
             if (dlg->isVisible())
                 dlg->reject();
-        },
-        &editorSeen);
-    list.m_add->click();
-    QVERIFY(editorSeen);
+        });
+    QVERIFY(press(&list, "btnAdd"));
+    QVERIFY(editor->verify());
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("办公电话与移动电话至少有一个不能为空！")});
     MsgBox::clearShown();
     // Reloaded without the filter, the new consignor current.
@@ -140,19 +140,17 @@ void TestProviderWindows::manageAddFindSortDelete()
     QCOMPARE(list.m_grid->currentValue(QStringLiteral("SFCode")).toString(), QStringLiteral(" "));
 
     // A second consignor with the same initials is refused, the editor stays.
-    editorSeen = false;
-    onModal<TfrmProvider>(
+    editor = std::make_unique<ModalDialog<TfrmProvider>>(
         [](TfrmProvider *dlg) {
-            dlg->m_name->setText(QStringLiteral("周森平面"));
-            dlg->m_linkName->setText(QStringLiteral("王五"));
-            dlg->m_tel->setText(QStringLiteral("0571-1"));
-            dlg->m_ok->click();
+            typeText(dlg->m_name, QStringLiteral("周森平面"));
+            typeText(dlg->m_linkName, QStringLiteral("王五"));
+            QTest::keyClicks(dlg->m_tel, QStringLiteral("0571-1"));
+            press(dlg, "btnOK");
             QVERIFY(dlg->isVisible());
-            dlg->m_cancel->click();
-        },
-        &editorSeen);
-    list.m_add->click();
-    QVERIFY(editorSeen);
+            press(dlg, "btnCancel");
+        });
+    QVERIFY(press(&list, "btnAdd"));
+    QVERIFY(editor->verify());
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("编码必须是唯一的！")});
     MsgBox::clearShown();
     QCOMPARE(list.m_grid->rowCount(), 2);
@@ -161,27 +159,26 @@ void TestProviderWindows::manageAddFindSortDelete()
     list.m_filter->setText(QStringLiteral("zspm"));
     QTest::keyClick(list.m_filter, Qt::Key_Return);
     QCOMPARE(namesShown(list.m_grid), QStringList{QStringLiteral("张三拍卖")});
-    list.m_filter->setText(QStringLiteral("Ls"));
-    list.m_query->click();
+    list.m_filter->clear();
+    QTest::keyClicks(list.m_filter, QStringLiteral("Ls"));
+    QVERIFY(press(&list, "btnQuery"));
     QCOMPARE(namesShown(list.m_grid), QStringList{QStringLiteral("李四")});
 
     // Editing from the grid by Enter opens the row; a save reloads everything.
-    editorSeen = false;
-    onModal<TfrmProvider>(
+    editor = std::make_unique<ModalDialog<TfrmProvider>>(
         [liSi](TfrmProvider *dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("查看/修改拍品提供方信息"));
             QCOMPARE(dlg->m_name->text(), QStringLiteral("李四"));
             QCOMPARE(dlg->m_code->text(), QStringLiteral("LS"));
-            dlg->m_address->setText(QStringLiteral("杭州"));
-            dlg->m_ok->click();
+            typeText(dlg->m_address, QStringLiteral("杭州"));
+            press(dlg, "btnOK");
             QCOMPARE(dlg->savedId(), liSi);
             if (dlg->isVisible())
                 dlg->reject();
-        },
-        &editorSeen);
+        });
     list.m_grid->view()->setFocus();
     QTest::keyClick(list.m_grid->view(), Qt::Key_Return);
-    QVERIFY(editorSeen);
+    QVERIFY(editor->verify());
     QVERIFY(MsgBox::shownTexts().isEmpty());
     QCOMPARE(list.m_grid->rowCount(), 2);
     QCOMPARE(list.m_grid->currentId(), liSi);
@@ -199,14 +196,14 @@ void TestProviderWindows::manageAddFindSortDelete()
     const int zhangSan = list.m_grid->model()->value(0, QStringLiteral("ID")).toInt();
     QVERIFY(list.m_grid->selectId(zhangSan));
     MsgBox::queueAnswer(false);
-    list.m_delete->click();
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认删除选定信息[张三拍卖]吗？")});
     QCOMPARE(list.m_grid->rowCount(), 2);
     MsgBox::clearShown();
 
     QVERIFY(m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), 1}, {QStringLiteral("ProvID"), zhangSan}}) > 0);
     MsgBox::queueAnswer(true);
-    list.m_delete->click();
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(), (QStringList{QStringLiteral("您确认删除选定信息[张三拍卖]吗？"),
                                                 QStringLiteral("选定拍品提供方资料已经在拍品管理中使用，不能删除！")}));
     QCOMPARE(list.m_grid->rowCount(), 2);
@@ -215,7 +212,7 @@ void TestProviderWindows::manageAddFindSortDelete()
     QVERIFY(list.m_grid->selectId(liSi));
     QVERIFY(addProvider(QStringLiteral("不在表中")) > 0);  // would show up on a re-query
     MsgBox::queueAnswer(true);
-    list.m_delete->click();
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认删除选定信息[李四]吗？")});
     QCOMPARE(namesShown(list.m_grid), QStringList{QStringLiteral("张三拍卖")});
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select count(*) from TBuy where ID=?"), {liSi}), QStringLiteral("0"));
@@ -227,8 +224,7 @@ void TestProviderWindows::pickByEnterOrLeaveWithoutChoice()
     const int zhangSan = addProvider(QStringLiteral("张三"));
     QVERIFY(zhangSan > 0);
 
-    bool seen = false;
-    onModal<TfrmProviderList>(
+    auto picker = std::make_unique<ModalDialog<TfrmProviderList>>(
         [](TfrmProviderList *list) {
             QCOMPARE(list->windowTitle(), QStringLiteral("选择拍品提供方信息"));
             QVERIFY(list->m_select->isVisible());
@@ -240,30 +236,27 @@ void TestProviderWindows::pickByEnterOrLeaveWithoutChoice()
             QTest::keyClick(list->m_grid->view(), Qt::Key_Enter);
             if (list->isVisible())
                 list->reject();
-        },
-        &seen);
+        });
     const std::optional<ProviderChoice> chosen = SelectProvider(nullptr, m_dm);
-    QVERIFY(seen);
+    QVERIFY(picker->verify());
     QVERIFY(chosen);
     QCOMPARE(chosen->id, zhangSan);
     QCOMPARE(chosen->name, QStringLiteral("张三"));
 
-    seen = false;
-    onModal<TfrmProviderList>([](TfrmProviderList *list) { list->m_exit->click(); }, &seen);
+    picker = std::make_unique<ModalDialog<TfrmProviderList>>(
+        [](TfrmProviderList *list) { press(list, "btnExit"); });
     QVERIFY(!SelectProvider(nullptr, m_dm));
-    QVERIFY(seen);
+    QVERIFY(picker->verify());
     QVERIFY(MsgBox::shownTexts().isEmpty());
 }
 
 void TestProviderWindows::failedQueryKeepsTheListClosed()
 {
     QVERIFY(m_dm.exec(m_dm.isPostgres() ? QStringLiteral("drop table TBuy cascade") : QStringLiteral("drop table TBuy")));
-    bool seen = false;
-    onModal<TfrmProviderList>([](TfrmProviderList *list) { list->reject(); }, &seen);
+    NoModalDialog none;
     ShowProviderList(nullptr, m_dm);
     QVERIFY(!SelectProvider(nullptr, m_dm));
-    QCoreApplication::processEvents();
-    QVERIFY(!seen);
+    QVERIFY(none.verify());
     QCOMPARE(MsgBox::shownTexts(),
              (QStringList{QStringLiteral("读取数据发生错误！"), QStringLiteral("读取数据发生错误！")}));
     // The editor does not open either.

@@ -2,6 +2,7 @@
 // announcement's templates, and the announcement editor's way into it.
 #include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 template <typename T>
@@ -138,14 +140,14 @@ void TestFaceModelListGui::managerListsAndDeletesAfterAsking()
 
     QVERIFY(grid->selectId(m_bid));
     MsgBox::queueAnswer(false);
-    dlg.m_delete->click();
+    QVERIFY(press(dlg.m_delete));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认删除选定的模板吗？")});
     QCOMPARE(MsgBox::shown().first().icon, QMessageBox::Warning);
     QCOMPARE(count(QStringLiteral("TFaceModel")), 5);
     QVERIFY(QFile::exists(TemplateStore::itemFilePath(dir, m_bid)));
 
     MsgBox::queueAnswer(true);
-    dlg.m_delete->click();
+    QVERIFY(press(dlg.m_delete));
     QCOMPARE(count(QStringLiteral("TFaceModel")), 4);
     QVERIFY(m_dm.row(QStringLiteral("TFaceModel"), m_bid).isEmpty());
     QVERIFY(!QFile::exists(TemplateStore::itemFilePath(dir, m_bid)));
@@ -161,7 +163,7 @@ void TestFaceModelListGui::managerReportsAFailedDelete()
     QVERIFY(dlg.ReadyData());
     QVERIFY(m_dm.exec(QStringLiteral("DROP TABLE TFaceModel")));
     MsgBox::queueAnswer(true);
-    dlg.m_delete->click();
+    QVERIFY(press(dlg.m_delete));
     QCOMPARE(MsgBox::shownTexts(),
              (QStringList{QStringLiteral("您确认删除选定的模板吗？"), QStringLiteral("删除数据发生错误！")}));
     QCOMPARE(dlg.m_grid->rowCount(), 5);
@@ -170,12 +172,10 @@ void TestFaceModelListGui::managerReportsAFailedDelete()
 void TestFaceModelListGui::managerDoesNotOpenWhenTheListCannotBeRead()
 {
     QVERIFY(m_dm.exec(QStringLiteral("DROP TABLE TFaceModel")));
-    bool seen = false;
-    onModal<QDialog>([](QDialog *d) { d->reject(); }, &seen);
+    NoModalDialog none;
     ShowFaceModelManager(nullptr, m_dm);
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("读取数据发生错误！")});
-    QTest::qWait(20);
-    QVERIFY(!seen);
+    QVERIFY(none.verify());
     MsgBox::clearShown();
     QVERIFY(!SelectFaceModel(nullptr, m_dm, 5));
     QVERIFY(!SelectAnyFaceModel(nullptr, m_dm));
@@ -212,7 +212,7 @@ void TestFaceModelListGui::designerHookEnablesTheButtonsAndReloadsAfterASave()
     QCOMPARE(calls, (QList<std::pair<int, bool>>{{m_deal1, false}}));
     QCOMPARE(dlg.m_grid->currentId(), m_deal1);
     QCOMPARE(dlg.m_grid->currentValue(QStringLiteral("ModelName")).toString(), QStringLiteral("改名"));
-    dlg.m_add->click();
+    QVERIFY(press(dlg.m_add));
     QCOMPARE(calls.last(), (std::pair<int, bool>{-1, false}));
     QCOMPARE(dlg.m_grid->rowCount(), 6);
 
@@ -220,7 +220,7 @@ void TestFaceModelListGui::designerHookEnablesTheButtonsAndReloadsAfterASave()
     TfrmFaceModelList pick(m_dm, TfrmFaceModelList::Mode::PickKind, 5);
     QVERIFY(pick.ReadyData());
     QVERIFY(pick.m_edit->isEnabled());
-    pick.m_edit->click();
+    QVERIFY(press(pick.m_edit));
     QCOMPARE(calls.last(), (std::pair<int, bool>{m_bid, true}));
 
     PubModelSet set;
@@ -228,41 +228,44 @@ void TestFaceModelListGui::designerHookEnablesTheButtonsAndReloadsAfterASave()
     QVERIFY(sel.ReadyData());
     QVERIFY(sel.m_view->isEnabled());
     QVERIFY(sel.m_grid->selectId(m_org));
-    sel.m_view->click();
+    QVERIFY(press(sel.m_view));
     QCOMPARE(calls.last(), (std::pair<int, bool>{m_org, true}));
 }
 
 void TestFaceModelListGui::pickOfOneKindReturnsIdAndName()
 {
-    onModal<TfrmFaceModelList>([this](TfrmFaceModelList *d) {
+    auto picker = std::make_unique<ModalDialog<TfrmFaceModelList>>([this](TfrmFaceModelList *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("拍卖显示模板管理"));
         QCOMPARE(column(d->m_grid, 1), (QStringList{QStringLiteral("成交A"), QStringLiteral("成交B")}));
         QCOMPARE(d->m_edit->text(), QStringLiteral("查看模板"));
         QVERIFY(!d->m_edit->isEnabled());
         QVERIFY(d->m_select->isVisible() && !d->m_add->isVisible() && !d->m_delete->isVisible());
         QVERIFY(d->m_grid->selectId(m_deal2));
-        d->m_select->click();
+        press(d->m_select);
     });
     const auto chosen = SelectFaceModel(nullptr, m_dm, 7);
+    QVERIFY(picker->verify());
     QVERIFY(chosen);
     QCOMPARE(chosen->id, m_deal2);
     QCOMPARE(chosen->name, QStringLiteral("成交B"));
 
-    onModal<TfrmFaceModelList>([](TfrmFaceModelList *d) { d->m_exit->click(); });
+    picker = std::make_unique<ModalDialog<TfrmFaceModelList>>([](TfrmFaceModelList *d) { press(d->m_exit); });
     QVERIFY(!SelectFaceModel(nullptr, m_dm, 7));
+    QVERIFY(picker->verify());
     // A kind without templates: "选中" on the empty list does nothing.
-    onModal<TfrmFaceModelList>([](TfrmFaceModelList *d) {
+    picker = std::make_unique<ModalDialog<TfrmFaceModelList>>([](TfrmFaceModelList *d) {
         QCOMPARE(d->m_grid->rowCount(), 0);
-        d->m_select->click();
+        press(d->m_select);
         QVERIFY(d->isVisible());
-        d->reject();
+        press(d->m_exit);
     });
     QVERIFY(!SelectFaceModel(nullptr, m_dm, 6));
+    QVERIFY(picker->verify());
 }
 
 void TestFaceModelListGui::pickAnyReturnsTheIdOnEnter()
 {
-    onModal<TfrmFaceModelList>([this](TfrmFaceModelList *d) {
+    ModalDialog<TfrmFaceModelList> picker([this](TfrmFaceModelList *d) {
         QCOMPARE(d->m_grid->rowCount(), 5);
         QVERIFY(!d->m_edit->isVisible() && !d->m_add->isVisible() && !d->m_delete->isVisible());
         QVERIFY(d->m_select->isVisible() && d->m_exit->isVisible());
@@ -271,6 +274,7 @@ void TestFaceModelListGui::pickAnyReturnsTheIdOnEnter()
         QTest::keyClick(d->m_grid->view(), Qt::Key_Return);
     });
     QCOMPARE(SelectAnyFaceModel(nullptr, m_dm), std::optional<int>(m_org));
+    QVERIFY(picker.verify());
 }
 
 void TestFaceModelListGui::selectionChecksToggleAndConfirm()
@@ -297,7 +301,7 @@ void TestFaceModelListGui::selectionChecksToggleAndConfirm()
     QTest::keyClick(grid->view(), Qt::Key_Space);
     QCOMPARE(checksOf(grid), (QList<bool>{false, false, true, false, false}));
 
-    dlg.m_ok->click();
+    QVERIFY(press(dlg.m_ok));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(set.count(), 2);
     QCOMPARE(set.rows().at(0).id, 32); // a row of a template no longer listed stays
@@ -314,26 +318,28 @@ void TestFaceModelListGui::defaultSelectionAndCancelLeaveTheSetAlone()
 {
     PubModelSet set;
     set.load({PubModelRow{41, 0, m_title, QStringLiteral("标题")}});
-    onModal<TfrmPubModelSelect>([this](TfrmPubModelSelect *d) {
-        d->m_default->click();
+    auto chooser = std::make_unique<ModalDialog<TfrmPubModelSelect>>([this](TfrmPubModelSelect *d) {
+        press(d->m_default);
         // The title page stays as it was; 承办, 竞价 and the first deal page join.
         QCOMPARE(checksOf(d->m_grid), (QList<bool>{true, true, true, true, false}));
-        d->m_cancel->click();
+        press(d->m_cancel);
     });
     QVERIFY(!SelectPubModels(nullptr, m_dm, set));
+    QVERIFY(chooser->verify());
     QCOMPARE(set.count(), 1);
     QCOMPARE(set.rows().first().id, 41);
     QVERIFY(set.deletedIds().isEmpty());
 
     // Sorted by name descending first, "first" follows what the grid shows.
-    onModal<TfrmPubModelSelect>([](TfrmPubModelSelect *d) {
+    chooser = std::make_unique<ModalDialog<TfrmPubModelSelect>>([](TfrmPubModelSelect *d) {
         ListGrid *grid = d->m_grid;
         grid->model()->sort(2, Qt::DescendingOrder);
         grid->model()->sort(3, Qt::AscendingOrder);
-        d->m_default->click();
-        d->m_ok->click();
+        press(d->m_default);
+        press(d->m_ok);
     });
     QVERIFY(SelectPubModels(nullptr, m_dm, set));
+    QVERIFY(chooser->verify());
     QStringList names;
     for (const PubModelRow &r : set.rows())
         names << r.modelName;
@@ -351,26 +357,28 @@ void TestFaceModelListGui::announcementEditorOpensTheSelection()
     auto *models = child<ListGrid>(&dlg, "gridModels");
     QCOMPARE(models->rowCount(), 0);
 
-    onModal<TfrmPubModelSelect>([this](TfrmPubModelSelect *d) {
+    auto chooser = std::make_unique<ModalDialog<TfrmPubModelSelect>>([this](TfrmPubModelSelect *d) {
         QVERIFY(d->m_grid->selectId(m_deal1));
         QTest::keyClick(d->m_grid->view(), Qt::Key_Space);
         QVERIFY(d->m_grid->selectId(m_bid));
         QTest::keyClick(d->m_grid->view(), Qt::Key_Space);
-        d->m_ok->click();
+        press(d->m_ok);
     });
-    button->click();
+    QVERIFY(press(button));
+    QVERIFY(chooser->verify());
     QCOMPARE(models->rowCount(), 2);
     QCOMPARE(column(models, 1), (QStringList{QStringLiteral("5:竞价显示"), QStringLiteral("7:交易成功")}));
     QCOMPARE(column(models, 2), (QStringList{QStringLiteral("竞价"), QStringLiteral("成交A")}));
 
     // Cancelled: the grid and the choices stay.
-    onModal<TfrmPubModelSelect>([](TfrmPubModelSelect *d) {
+    chooser = std::make_unique<ModalDialog<TfrmPubModelSelect>>([](TfrmPubModelSelect *d) {
         QCOMPARE(checksOf(d->m_grid), (QList<bool>{false, false, true, true, false}));
         d->m_grid->setCurrentRow(2);
         QTest::keyClick(d->m_grid->view(), Qt::Key_Space);
-        d->reject();
+        press(d->m_cancel);
     });
-    button->click();
+    QVERIFY(press(button));
+    QVERIFY(chooser->verify());
     QCOMPARE(models->rowCount(), 2);
     QCOMPARE(dlg.models().count(), 2);
 }

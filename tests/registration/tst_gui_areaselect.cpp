@@ -1,6 +1,8 @@
 // The province/city chooser: picking, cancelling, an empty city list, and
 // adding, renaming and deleting cities through the input box.
+#include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -36,14 +38,6 @@ bool selectByValue(ListGrid *grid, const QString &field, const QString &value)
     return true;
 }
 
-// Closes whatever modal window is left open, so a wrong flow fails instead of hanging.
-void closeStrayModalLater()
-{
-    QTimer::singleShot(3000, qApp, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
-    });
-}
 } // namespace
 
 class TestAreaSelect : public QObject
@@ -111,7 +105,7 @@ void TestAreaSelect::pickReturnsProvinceBackslashCity()
     QVERIFY(dlg.ReadyData());
     QVERIFY(selectByValue(dlg.provinceGrid(), QStringLiteral("province"), QStringLiteral("浙江省")));
     QVERIFY(selectByValue(dlg.cityGrid(), QStringLiteral("city"), QStringLiteral("杭州市")));
-    dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QVERIFY(press(&dlg, "btnOK"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.resultText(), QStringLiteral("浙江省\\杭州市"));
 }
@@ -137,23 +131,20 @@ void TestAreaSelect::enterOnACityChooses()
 
 void TestAreaSelect::selectAreaRunsTheWholeChooser()
 {
-    closeStrayModalLater();
-    QTimer::singleShot(0, qApp, [] {
-        auto *dlg = qobject_cast<TfrmCustAreaSelect *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        selectByValue(dlg->provinceGrid(), QStringLiteral("province"), QStringLiteral("台湾省"));
-        selectByValue(dlg->cityGrid(), QStringLiteral("city"), QStringLiteral("高雄市"));
-        emit dlg->cityGrid()->activated(dlg->cityGrid()->currentRow());
-    });
-    QCOMPARE(SelectArea(nullptr), QStringLiteral("台湾省\\高雄市"));
+    {
+        ModalDialog<TfrmCustAreaSelect> chooser([](TfrmCustAreaSelect *dlg) {
+            selectByValue(dlg->provinceGrid(), QStringLiteral("province"), QStringLiteral("台湾省"));
+            selectByValue(dlg->cityGrid(), QStringLiteral("city"), QStringLiteral("高雄市"));
+            dlg->cityGrid()->view()->setFocus();
+            QTest::keyClick(dlg->cityGrid()->view(), Qt::Key_Return);
+        });
+        QCOMPARE(SelectArea(nullptr), QStringLiteral("台湾省\\高雄市"));
+        QVERIFY(chooser.verify());
+    }
 
-    closeStrayModalLater();
-    QTimer::singleShot(0, qApp, [] {
-        if (auto *dlg = qobject_cast<TfrmCustAreaSelect *>(QApplication::activeModalWidget()))
-            dlg->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
-    });
+    ModalDialog<TfrmCustAreaSelect> cancel([](TfrmCustAreaSelect *dlg) { press(dlg, "btnCancel"); });
     QCOMPARE(SelectArea(nullptr), QString());
+    QVERIFY(cancel.verify());
 }
 
 void TestAreaSelect::cancelReturnsNothing()
@@ -161,7 +152,7 @@ void TestAreaSelect::cancelReturnsNothing()
     TfrmCustAreaSelect dlg(m_dm);
     QVERIFY(dlg.ReadyData());
     QVERIFY(selectByValue(dlg.provinceGrid(), QStringLiteral("province"), QStringLiteral("浙江省")));
-    dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    QVERIFY(press(&dlg, "btnCancel"));
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(dlg.resultText(), QString());
 }
@@ -175,14 +166,14 @@ void TestAreaSelect::emptyCityListChoosesNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(selectByValue(dlg.provinceGrid(), QStringLiteral("province"), QStringLiteral("澳门特别行政区")));
     QVERIFY(dlg.cityGrid()->isEmpty());
-    dlg.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QVERIFY(press(&dlg, "btnOK"));
     dlg.cityGrid()->view()->setFocus();
     QTest::keyClick(dlg.cityGrid()->view(), Qt::Key_Return);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.resultText(), QString());
     // Renaming or deleting on the empty list asks nothing.
-    dlg.editCity();
-    dlg.deleteCity();
+    QVERIFY(press(&dlg, "btnEdit"));
+    QVERIFY(press(&dlg, "btnDelete"));
     QVERIFY(MsgBox::shownTexts().isEmpty());
 }
 
@@ -195,22 +186,22 @@ void TestAreaSelect::addCityThroughTheInputBox()
 
     // Cancelled and blank answers add nothing.
     MsgBox::queueTextCancel();
-    dlg.addCity();
+    QVERIFY(press(&dlg, "btnAdd"));
     MsgBox::queueText(QStringLiteral("  "));
-    dlg.addCity();
+    QVERIFY(press(&dlg, "btnAdd"));
     QCOMPARE(dlg.cityGrid()->rowCount(), before);
     QCOMPARE(MsgBox::shownTexts(), (QStringList{kAskName, kAskName}));
     QCOMPARE(MsgBox::lastTextInitial(), QString());
 
     MsgBox::queueText(QStringLiteral("义乌市"));
-    dlg.addCity();
+    QVERIFY(press(&dlg, "btnAdd"));
     QCOMPARE(dlg.cityGrid()->rowCount(), before + 1);
     // The new city is current and can be chosen straight away.
     QCOMPARE(dlg.cityGrid()->currentValue(QStringLiteral("city")).toString(), QStringLiteral("义乌市"));
     QCOMPARE(dlg.cityGrid()->currentId(), Regions::cityCount() + 1);
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT father FROM TCustcity WHERE city=?"), {QStringLiteral("义乌市")}),
              QStringLiteral("330000"));
-    dlg.confirm();
+    QVERIFY(press(&dlg, "btnOK"));
     QCOMPARE(dlg.resultText(), QStringLiteral("浙江省\\义乌市"));
 
     // It is offered from then on, under its province only.
@@ -231,7 +222,7 @@ void TestAreaSelect::failedAddIsReported()
     QVERIFY(dlg.ReadyData());
     const int before = dlg.cityGrid()->rowCount();
     MsgBox::queueText(QStringLiteral("新区"));
-    dlg.addCity();
+    QVERIFY(press(&dlg, "btnAdd"));
     QCOMPARE(MsgBox::shownTexts(), (QStringList{kAskName, kSaveError}));
     QCOMPARE(dlg.cityGrid()->rowCount(), before);
 }
@@ -245,12 +236,12 @@ void TestAreaSelect::renameCityThroughTheInputBox()
     const int id = dlg.cityGrid()->currentId();
 
     MsgBox::queueTextCancel();
-    dlg.editCity();
+    QVERIFY(press(&dlg, "btnEdit"));
     QCOMPARE(MsgBox::lastTextInitial(), QStringLiteral("杭州市"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT city FROM TCustcity WHERE ID=?"), {id}), QStringLiteral("杭州市"));
 
     MsgBox::queueText(QStringLiteral("杭州"));
-    dlg.editCity();
+    QVERIFY(press(&dlg, "btnEdit"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT city FROM TCustcity WHERE ID=?"), {id}), QStringLiteral("杭州"));
     QCOMPARE(dlg.cityGrid()->currentId(), id);
     QCOMPARE(dlg.cityGrid()->currentValue(QStringLiteral("city")).toString(), QStringLiteral("杭州"));
@@ -260,7 +251,7 @@ void TestAreaSelect::renameCityThroughTheInputBox()
     QVERIFY(m_dm.exec(QStringLiteral("DELETE FROM TCustcity WHERE ID=?"), {id}));
     MsgBox::clearShown();
     MsgBox::queueText(QStringLiteral("临安"));
-    dlg.editCity();
+    QVERIFY(press(&dlg, "btnEdit"));
     QCOMPARE(MsgBox::shownTexts(), (QStringList{kAskName, kSaveError}));
 }
 
@@ -274,12 +265,12 @@ void TestAreaSelect::deleteCityAsksFirst()
     const int before = dlg.cityGrid()->rowCount();
 
     MsgBox::queueAnswer(false);
-    dlg.deleteCity();
+    QVERIFY(press(&dlg, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(), QStringList{kAskDelete});
     QCOMPARE(dlg.cityGrid()->rowCount(), before);
 
     MsgBox::queueAnswer(true);
-    dlg.deleteCity();
+    QVERIFY(press(&dlg, "btnDelete"));
     QCOMPARE(dlg.cityGrid()->rowCount(), before - 1);
     QVERIFY(!column(dlg.cityGrid(), QStringLiteral("city")).contains(QStringLiteral("舟山市")));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TCustcity WHERE ID=?"), {id}), QStringLiteral("0"));
@@ -290,8 +281,9 @@ void TestAreaSelect::deleteCityAsksFirst()
 void TestAreaSelect::unreadableProvincesDoNotOpen()
 {
     QVERIFY(m_dm.exec(QStringLiteral("DROP TABLE TCustprovince")));
-    closeStrayModalLater();
+    NoModalDialog none;
     QCOMPARE(SelectArea(nullptr), QString());
+    QVERIFY(none.verify());
     QCOMPARE(MsgBox::shownTexts(), QStringList{kReadError});
 }
 

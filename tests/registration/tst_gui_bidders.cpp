@@ -1,6 +1,8 @@
 // The bidder editor with its contacts, and the bidder list in its
 // management and picking modes.
+#include "ModalDialog.h"
 #include "TestDb.h"
+#include "UserInput.h"
 
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -37,37 +39,12 @@ private slots:
     void pickingVariants();
 
 private:
-    // Types text as an input method commits it (the way Chinese is entered).
-    static void typeText(QLineEdit *edit, const QString &text);
-    // Acts on the modal dialog of type D as soon as it is shown.
-    template<typename D>
-    static void onModal(std::function<void(D *)> act);
     static void showActive(QWidget *w);
     int seed(const QString &name, const QString &code, int areaClass = 0);
 
     TDM m_dm;
     TestDb m_db;
 };
-
-void TestGuiBidders::typeText(QLineEdit *edit, const QString &text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(edit, &e);
-}
-
-template<typename D>
-void TestGuiBidders::onModal(std::function<void(D *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!d) {
-            qWarning("expected modal dialog not shown");
-            return;
-        }
-        act(d);
-    });
-}
 
 void TestGuiBidders::showActive(QWidget *w)
 {
@@ -101,7 +78,7 @@ void TestGuiBidders::editorFlow()
         showActive(&dlg);
         auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("btnOk"));
 
-        ok->click();
+        QVERIFY(press(ok));
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("受让人名称不能为空！")});
         QCOMPARE(QApplication::focusWidget(), dlg.m_name);
 
@@ -111,7 +88,9 @@ void TestGuiBidders::editorFlow()
         typeText(dlg.m_name, QStringLiteral("公司"));
         QCOMPARE(dlg.m_code->text(), QStringLiteral("ZSGS"));
 
-        // Saving before the name field was left: no contact yet.
+        // Saving before the name field was left: no contact yet. A mouse
+        // click would leave the field first, so the button is clicked from
+        // code here.
         MsgBox::clearShown();
         ok->click();
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("至少需要录入一条联系人记录！")});
@@ -137,16 +116,17 @@ void TestGuiBidders::editorFlow()
 
         // "增加" opens the contact editor, which insists on a name.
         MsgBox::clearShown();
-        onModal<TfrmEditALinker>([](TfrmEditALinker *e) {
-            auto *confirm = e->findChild<QPushButton *>(QStringLiteral("btnOk"));
-            confirm->click();
-            if (!e->isVisible() || MsgBox::shownTexts() != QStringList{QStringLiteral("请输入联系人姓名！")})
-                qWarning("empty contact name was not refused");
-            e->m_name->setText(QStringLiteral("李经理"));
-            e->m_mobile->setText(QStringLiteral("13800000000"));
-            confirm->click();
+        bool refusedEmpty = false;
+        ModalDialog<TfrmEditALinker> linker([&refusedEmpty](TfrmEditALinker *e) {
+            press(e, "btnOk");
+            refusedEmpty = e->isVisible() && MsgBox::shownTexts() == QStringList{QStringLiteral("请输入联系人姓名！")};
+            typeText(e->findChild<QLineEdit *>(QStringLiteral("edtName")), QStringLiteral("李经理"));
+            QTest::keyClicks(e->findChild<QLineEdit *>(QStringLiteral("edtMobile")), QStringLiteral("13800000000"));
+            press(e, "btnOk");
         });
-        dlg.findChild<QPushButton *>(QStringLiteral("btnAddLinker"))->click();
+        QVERIFY(press(&dlg, "btnAddLinker"));
+        QVERIFY(linker.verify());
+        QVERIFY(refusedEmpty);
         QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请输入联系人姓名！")});
         QCOMPARE(dlg.m_linkerGrid->rowCount(), 2);
         QCOMPARE(dlg.m_linkerGrid->currentValue(QStringLiteral("Mobile")).toString(), QStringLiteral("13800000000"));
@@ -154,12 +134,12 @@ void TestGuiBidders::editorFlow()
         // "删除" takes the current contact away at once, without a question.
         MsgBox::clearShown();
         dlg.m_linkerGrid->setCurrentRow(0);
-        dlg.findChild<QPushButton *>(QStringLiteral("btnDeleteLinker"))->click();
+        QVERIFY(press(&dlg, "btnDeleteLinker"));
         QVERIFY(MsgBox::shownTexts().isEmpty());
         QCOMPARE(dlg.m_linkerGrid->rowCount(), 1);
         QCOMPARE(dlg.m_linkerGrid->currentValue(QStringLiteral("Name")).toString(), QStringLiteral("李经理"));
 
-        ok->click();
+        QVERIFY(press(ok));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         id = dlg.savedId();
     }
@@ -192,7 +172,7 @@ void TestGuiBidders::editorFlow()
     QCOMPARE(dlg.m_code->text(), QStringLiteral("ZSG"));
     dlg.m_areaClass->setCurrentIndex(0);
     QVERIFY(!dlg.m_btnArea->isEnabled());
-    dlg.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    QVERIFY(press(&dlg, "btnOk"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     saved = BidderStore::load(m_dm, id);
     QCOMPARE(saved->code, QStringLiteral("ZSG"));
@@ -233,28 +213,32 @@ void TestGuiBidders::listFindsEditsAndDeletes()
 
     // Choosing a class runs the query too.
     list.m_filterText->clear();
-    list.m_filterArea->setCurrentIndex(0);
-    emit list.m_filterArea->activated(0);
+    // Home on the closed list chooses the first class, as a choice does.
+    list.m_filterArea->setFocus();
+    QTest::keyClick(list.m_filterArea, Qt::Key_Home);
+    QCOMPARE(list.m_filterArea->currentIndex(), 0);
     QCOMPARE(list.m_grid->rowCount(), 2);
 
     // Nothing to edit or delete in an empty list.
     list.m_filterText->setText(QStringLiteral("无此人"));
-    QVERIFY(list.query());
+    QVERIFY(press(&list, "btnQuery"));
     MsgBox::clearShown();
-    list.m_btnEdit->click();
-    list.m_btnDelete->click();
+    QVERIFY(press(&list, "btnEdit"));
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts(),
              (QStringList{QStringLiteral("没有资料可查看/修改！"), QStringLiteral("没有可删除的信息！")}));
 
     // Editing re-queries the whole list afterwards.
     list.m_filterText->setText(QStringLiteral("赵"));
-    QVERIFY(list.query());
+    QVERIFY(press(&list, "btnQuery"));
     QCOMPARE(list.m_grid->rowCount(), 1);
-    onModal<TfrmClient>([](TfrmClient *e) {
-        typeText(e->m_name, QStringLiteral("某"));
-        e->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    ModalDialog<TfrmClient> editor([](TfrmClient *e) {
+        typeText(e->findChild<QLineEdit *>(QStringLiteral("edtName")), QStringLiteral("某"));
+        press(e, "btnOk");
     });
+    list.m_grid->view()->setFocus();
     QTest::keyClick(list.m_grid->view(), Qt::Key_Return); // Enter in the grid edits
+    QVERIFY(editor.verify());
     QCOMPARE(list.m_filterText->text(), QString());
     QCOMPARE(list.m_filterArea->currentText(), QStringLiteral("全部"));
     QCOMPARE(list.m_grid->rowCount(), 4);
@@ -276,7 +260,7 @@ void TestGuiBidders::listFindsEditsAndDeletes()
     for (const Case &c : cases) {
         MsgBox::clearShown();
         QVERIFY(list.m_grid->selectId(c.id));
-        list.m_btnDelete->click();
+        QVERIFY(press(&list, "btnDelete"));
         QCOMPARE(MsgBox::shownTexts(),
                  (QStringList{QStringLiteral("您确认删除选定信息[") + c.name + QStringLiteral("]吗？"), c.refusal}));
         QCOMPARE(list.m_grid->rowCount(), 4);
@@ -284,10 +268,10 @@ void TestGuiBidders::listFindsEditsAndDeletes()
     MsgBox::clearShown();
     QVERIFY(list.m_grid->selectId(zs));
     MsgBox::queueAnswer(false);
-    list.m_btnDelete->click();
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(list.m_grid->rowCount(), 4);
     QVERIFY(seed(QStringLiteral("后来者"), QStringLiteral("HLZ")) > 0);
-    list.m_btnDelete->click();
+    QVERIFY(press(&list, "btnDelete"));
     QCOMPARE(MsgBox::shownTexts().size(), 2);
     QCOMPARE(list.m_grid->rowCount(), 3);
     QVERIFY(!list.m_grid->selectId(zs));
@@ -324,15 +308,19 @@ void TestGuiBidders::pickingVariants()
             QVERIFY(b->isVisibleTo(&pick));
         QCOMPARE(pick.m_btnSelect->text(), QStringLiteral("选中(&S)"));
         QVERIFY(pick.m_grid->selectId(zs));
-        pick.m_btnSelect->click();
+        QVERIFY(press(&pick, "btnSelect"));
         QCOMPARE(pick.result(), int(QDialog::Accepted));
         QCOMPARE(pick.choice().id, zs);
     }
     // Leaving without a choice.
-    onModal<TfrmCLientList>([](TfrmCLientList *d) { d->m_btnExit->click(); });
-    QVERIFY(!SelectBidder(nullptr, m_dm, true));
-    onModal<TfrmCLientList>([](TfrmCLientList *d) { d->m_btnSelect->click(); });
+    {
+        ModalDialog<TfrmCLientList> leave([](TfrmCLientList *d) { press(d, "btnExit"); });
+        QVERIFY(!SelectBidder(nullptr, m_dm, true));
+        QVERIFY(leave.verify());
+    }
+    ModalDialog<TfrmCLientList> select([](TfrmCLientList *d) { press(d, "btnSelect"); });
     const auto chosen = SelectBidder(nullptr, m_dm, false);
+    QVERIFY(select.verify());
     QVERIFY(chosen);
     QVERIFY(chosen->id > 0);
 
