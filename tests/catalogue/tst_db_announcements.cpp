@@ -80,6 +80,7 @@ private slots:
     void deleteIsRefusedWhileLotsExist();
     void deleteRemovesNoticeFileAndTemplateRows();
     void deleteNeverLeavesTheNoticeFolder();
+    void templateRowDeletedMeanwhileFailsTheSave();
 
 private:
     int savePub(const QString &code, const QDateTime &saleDate, const QList<Step> &steps = {},
@@ -408,6 +409,26 @@ void TestAnnouncementsDb::deleteNeverLeavesTheNoticeFolder()
     const int id = savePub(QStringLiteral("x"), kNow, {}, QStringLiteral("../keep.txt"));
     QVERIFY(PubStore::DeletePub(m_dm, id).ok);
     QVERIFY(QFile::exists(outside));
+}
+
+void TestAnnouncementsDb::templateRowDeletedMeanwhileFailsTheSave()
+{
+    const int model = m_dm.insert(QStringLiteral("TFaceModel"), {{QStringLiteral("ModelName"), QStringLiteral("竞价")},
+                                                               {QStringLiteral("ModelType"), 5}});
+    const int id = savePub(QStringLiteral("2024-08"), kNow, {{5, model, QStringLiteral("竞价")}});
+    QVERIFY(id > 0);
+    auto data = PubStore::ReadyData(m_dm, id);
+    QVERIFY(data);
+    QCOMPARE(data->models.size(), 1);
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TPubModel")));
+    data->pub.pubTitle = QStringLiteral("改过的标题");
+    PubModelSet models;
+    models.load(data->models);
+    const PubStore::SaveResult res = PubStore::SaveData(m_dm, data->pub, models);
+    QVERIFY(!res.ok);
+    QCOMPARE(res.message, QStringLiteral("存储数据发生错误！"));
+    QCOMPARE(m_dm.row(QStringLiteral("TPubMain"), id).value(QStringLiteral("PubTitle")).toString(),
+             QStringLiteral("标题 2024-08"));
 }
 
 QTEST_GUILESS_MAIN(TestAnnouncementsDb)

@@ -24,6 +24,7 @@ private slots:
     void saveLotParamsRewritesTheRows();
     void saveLotParamsJoinsTheCallersTransaction();
     void formulaRecomputedAfterAChange();
+    void rowsDeletedMeanwhileAreNotSavedSilently();
 
 private:
     int addTemplate(int type, const QString &title);
@@ -296,6 +297,31 @@ void TestExdPara::formulaRecomputedAfterAChange()
     QCOMPARE(changed, (QList<int>{1, 2}));
     QCOMPARE(rows[1].paraValue, QStringLiteral("1.5000"));
     QCOMPARE(rows[2].paraValue, QStringLiteral("0.00"));
+}
+
+void TestExdPara::rowsDeletedMeanwhileAreNotSavedSilently()
+{
+    ExdParaStore store(m_dm);
+    const int tpl = addTemplate(3, QStringLiteral("住宅"));
+    const int prop = addProperty(tpl, QStringLiteral("面积"), ExdParaProperty::Number);
+    QVERIFY(tpl > 0 && prop > 0);
+    auto t = store.loadTemplate(tpl);
+    auto p = store.loadProperty(prop);
+    QVERIFY(t && p);
+
+    // Another desk deletes both while the editors are open.
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TExdParaDetail")));
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TExdPara")));
+    t->title = QStringLiteral("住宅用地");
+    const ExdParaStore::Result rt = store.saveTemplate(*t);
+    QVERIFY(!rt.ok);
+    QCOMPARE(rt.message, QStringLiteral("存储数据发生错误！"));
+    p->unit = QStringLiteral("㎡");
+    const ExdParaStore::Result rp = store.saveProperty(*p);
+    QVERIFY(!rp.ok);
+    QCOMPARE(rp.message, QStringLiteral("存储数据发生错误！"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select count(*) from TExdPara")), QStringLiteral("0"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select count(*) from TExdParaDetail")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestExdPara)

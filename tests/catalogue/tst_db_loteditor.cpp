@@ -275,6 +275,23 @@ private slots:
         QCOMPARE(countRows(QStringLiteral("TResFJ")), 0);
     }
 
+    void savingAnAttachmentRowDeletedMeanwhileFails()
+    {
+        LotRecord lot = validLot(QStringLiteral("D-2"));
+        LotAttachmentSet set;
+        set.append({-1, LotAttachmentRow::Picture, QStringLiteral("图"), QStringLiteral("1.JPG"), false});
+        QVERIFY(LotEditStore::SaveData(m_dm, lot, set, {}).ok);
+        QVERIFY(m_dm.exec(QStringLiteral("Delete from TResFJ")));
+        lot.resName = QStringLiteral("改名");
+        set.update(0, QStringLiteral("新图名"), QStringLiteral("1.JPG"), false);
+        const auto res = LotEditStore::SaveData(m_dm, lot, set, {});
+        QVERIFY(!res.ok);
+        QCOMPARE(res.check.message, QStringLiteral("存储数据发生错误！"));
+        QCOMPARE(countRows(QStringLiteral("TResFJ")), 0);
+        QVERIFY(m_dm.row(QStringLiteral("TRes"), lot.id).value(QStringLiteral("ResName")).toString()
+                != QStringLiteral("改名"));
+    }
+
     void savingALotDeletedMeanwhileFails()
     {
         LotRecord lot = validLot(QStringLiteral("D-1"));

@@ -25,6 +25,7 @@ private slots:
     void deletionIsGuarded_data();
     void deletionIsGuarded();
     void failedDeletionKeepsBidderAndContacts();
+    void contactDeletedMeanwhileFailsTheSave();
 
 private:
     Bidder makeBidder(const QString &name, const QString &code, int areaClass = 0, int linkers = 1);
@@ -355,6 +356,23 @@ void TestDbBidders::failedDeletionKeepsBidderAndContacts()
     QCOMPARE(m_dm.transactionDepth(), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from TBuy where ID=?"), {id}), 1);
     QCOMPARE(linkerNames(id).size(), 2);
+}
+
+void TestDbBidders::contactDeletedMeanwhileFailsTheSave()
+{
+    const int id = saveNew(QStringLiteral("孙八"), QStringLiteral("SB"), 0, 2);
+    QVERIFY(id > 0);
+    auto b = BidderStore::load(m_dm, id);
+    QVERIFY(b);
+    // Another desk removes the first contact while this one edits it.
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TBuyLinker where ID=?"), {b->linkers.at(0).id}));
+    b->name = QStringLiteral("孙八公司");
+    b->linkers[0].duty = QStringLiteral("经理");
+    const BidderStore::SaveResult res = BidderStore::save(m_dm, *b);
+    QCOMPARE(res.problem, BidderStore::SaveResult::Problem::Database);
+    // Nothing of the save stays: the bidder keeps its name.
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select Name from TBuy where ID=?"), {id}), QStringLiteral("孙八"));
+    QCOMPARE(count(QStringLiteral("select count(*) from TBuyLinker")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDbBidders)
