@@ -1,8 +1,5 @@
 #include "app/ImageUtil.h"
 
-#include "app/FileUtil.h"
-
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
@@ -51,15 +48,12 @@ bool BmpFileToJpeg(const QString &bmpFile, const QString &jpegFile, QString *err
         return fail(QString::fromLocal8Bit(tjGetErrorStr2(handle.get())));
 
     // Written aside and renamed, so a failed write never leaves half a picture.
-    const bool isNew = !QFileInfo::exists(jpegFile);
     QSaveFile out(jpegFile);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
     out.write(reinterpret_cast<const char *>(jpeg.get()), qint64(size));
     if (!out.commit())
         return fail(out.errorString());
-    if (isNew)
-        SetUsualPermissions(jpegFile);
     return true;
 }
 

@@ -1,9 +1,6 @@
 #include "app/TextUtil.h"
 
-#include "app/FileUtil.h"
-
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -134,7 +131,6 @@ QString readTextFile(const QString &path, bool *ok, QString *error)
 
 bool writeTextFile(const QString &path, const QString &text, QString *error)
 {
-    const bool isNew = !QFileInfo::exists(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -147,9 +143,5 @@ bool writeTextFile(const QString &path, const QString &text, QString *error)
             *error = f.errorString();
         return false;
     }
-    // The save file starts as a private temporary file; a new file gets the
-    // permissions any other file of the user gets (an old one keeps its own).
-    if (isNew)
-        SetUsualPermissions(path);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 namespace {
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -35,6 +37,7 @@ private slots:
     void readTextFile();
     void readMissingTextFile();
     void writeTextFileIsUtf8();
+    void filesPutInPlaceGetTheUsualPermissions();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -197,6 +200,42 @@ void TestFileUtil::writeTextFileIsUtf8()
     QString error;
     QVERIFY(!writeTextFile(path(QStringLiteral("no/folder/out.txt")), text, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestFileUtil::filesPutInPlaceGetTheUsualPermissions()
+{
+    const mode_t old = ::umask(027);
+    auto mode = [](const QString &file) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    // A new text file (written aside and renamed) gets 0666 less the umask.
+    const QString text = path(QStringLiteral("new.txt"));
+    QVERIFY(writeTextFile(text, QStringLiteral("内容")));
+    QCOMPARE(mode(text), 0640);
+    // An existing one keeps its own.
+    QVERIFY(::chmod(QFile::encodeName(text).constData(), 0604) == 0);
+    QVERIFY(writeTextFile(text, QStringLiteral("新内容")));
+    QCOMPARE(mode(text), 0604);
+
+    // A copy made aside and renamed into place.
+    const QString source = path(QStringLiteral("source.bin"));
+    QVERIFY(writeBytes(source, "bytes"));
+    QString error;
+    const QString temp = CopyToTempInFolder(source, path(QString()), &error);
+    QVERIFY2(!temp.isEmpty(), qPrintable(error));
+    QVERIFY(QFileInfo(temp).fileName().startsWith(QLatin1Char('.')));
+    QCOMPARE(mode(temp), 0640);
+    const QString target = path(QStringLiteral("target.bin"));
+    QVERIFY(RenameOver(temp, target, &error));
+    QCOMPARE(readBytes(target), QByteArray("bytes"));
+    QCOMPARE(mode(target), 0640);
+    QVERIFY(!QFile::exists(temp));
+    // A source that cannot be read leaves nothing behind.
+    QVERIFY(CopyToTempInFolder(path(QStringLiteral("missing.bin")), path(QString()), &error).isEmpty());
+    ::umask(old);
+    QCOMPARE(QDir(path(QString())).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFileUtil)
