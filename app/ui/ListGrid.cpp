@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,22 +86,21 @@ constexpr int kSpreadRows = 200; // evenly spread over the rest
 
 // Widths for the given room, each between minimum and wanted: the narrow
 // columns keep their whole text and the wide ones are cut back to a common
-// cap, so one long column does not squeeze all the others. When even the
-// minimums do not fit, every column gets its minimum.
-QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int room)
+// cap, so one long column does not squeeze all the others. The cap never
+// goes below `readable`: rather than texts cut to a few characters the grid
+// then scrolls sideways, as it must anyway when the minimums alone do not fit.
+QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int room, int readable)
 {
     const auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
     if (sum(wanted) <= room)
         return wanted;
-    if (sum(minimum) >= room)
-        return minimum;
     const auto capped = [&](int cap) {
         QList<int> out;
         for (int i = 0; i < wanted.size(); ++i)
             out << qMax(minimum.at(i), qMin(wanted.at(i), cap));
         return out;
     };
-    // The largest cap whose widths still fit.
+    // The largest cap whose widths still fit (0 when none does).
     int lo = 0;
     int hi = *std::max_element(wanted.begin(), wanted.end());
     while (lo < hi) {
@@ -110,7 +110,7 @@ QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int 
         else
             hi = mid - 1;
     }
-    return capped(lo);
+    return capped(qMax(lo, readable));
 }
 } // namespace
 
@@ -237,8 +237,11 @@ void ListGrid::measureColumns()
     const int margin = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
     const int extra = 2 * margin + 3;
     const int checkWidth = m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view) + extra;
+    // Eight characters of a name tell rows apart; a long column is not cut shorter.
+    m_readableWidth = fm.horizontalAdvance(QString(8, QChar(0x6587))) + extra;
+    m_textExtra = extra;
     const QList<int> rows = sampleRows();
-    m_captionWidths.clear();
+    m_minimumWidths.clear();
     m_contentWidths.clear();
     for (int c = 0; c < cols.size(); ++c) {
         const GridColumn &col = cols.at(c);
@@ -259,7 +262,10 @@ void ListGrid::measureColumns()
             if (col.footer != GridColumn::Footer::None)
                 content = qMax(content, m_footer->fontMetrics().horizontalAdvance(m_model->footerText(c)) + 8);
         }
-        m_captionWidths << caption;
+        // A number or a date is never cut ("999…" would mislead): the grid
+        // scrolls sideways rather.
+        const bool formatted = !col.format.isEmpty() && col.codes.isEmpty();
+        m_minimumWidths << (formatted ? content : caption);
         m_contentWidths << content;
     }
 }
@@ -298,12 +304,12 @@ void ListGrid::fitColumnsTo(int room)
             continue;
         }
         free << c;
-        minimum << m_captionWidths.at(c);
+        minimum << m_minimumWidths.at(c);
         wanted << m_contentWidths.at(c);
     }
     if (lastShown < 0)
         return;
-    const QList<int> widths = shareWidths(minimum, wanted, qMax(0, room));
+    const QList<int> widths = shareWidths(minimum, wanted, qMax(0, room), m_readableWidth);
     m_fitting = true;
     for (int i = 0; i < free.size(); ++i) {
         int w = widths.at(i);
@@ -491,6 +497,18 @@ bool ListGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitColumns();
         return false;
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        // A text cut short shows whole under the mouse.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_view->indexAt(help->pos());
+        const QString text = index.data().toString();
+        if (!text.isEmpty() &&
+            m_view->fontMetrics().horizontalAdvance(text) + m_textExtra > m_view->columnWidth(index.column()))
+            QToolTip::showText(help->globalPos(), text, m_view->viewport(), m_view->visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
     }
     if (watched == m_view && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
         measureColumns();

@@ -22,8 +22,9 @@ class GridFooter;
 //
 // Columns are as wide as their caption and their content (measured on a
 // bounded sample of rows), within the grid's width; the last visible column
-// takes what is left. A column the operator resized keeps its width through
-// reloads, sorting and resizing of the grid.
+// takes what is left; a text still cut short shows whole as a tooltip. A
+// column the operator resized keeps its width through reloads, sorting and
+// resizing of the grid.
 class ListGrid : public QWidget
 {
     Q_OBJECT
@@ -110,8 +111,10 @@ private:
     bool m_footerOn = true;
     bool m_fitting = false;
     bool m_headerPressed = false;
-    QList<int> m_captionWidths; // per column: the title needs this much
+    QList<int> m_minimumWidths; // per column: the caption, a number or date whole
     QList<int> m_contentWidths; // per column: caption, sampled texts, footer, set width
+    int m_readableWidth = 0;    // a long column is not cut below this
+    int m_textExtra = 0;        // a cell's margins around its text
     // Widths the operator gave columns by dragging, by field (lower case).
     QHash<QString, int> m_operatorWidths;
     QString m_exportTitle;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 class TestListGrid : public QObject
@@ -31,6 +32,7 @@ private slots:
     void wideGridShowsWholeTextsAndTheLastColumnTakesTheRest();
     void operatorsColumnWidthSurvivesReloadSortAndResize();
     void narrowGridKeepsCaptionsAndShortColumnsWhole();
+    void textCutShortShowsWholeAsTooltip();
 
 private:
     QStringList namesShown() const;
@@ -305,12 +307,41 @@ void TestListGrid::narrowGridKeepsCaptionsAndShortColumnsWhole()
         QVERIFY2(view->columnWidth(c) >= neededWidth(view, model->data(model->index(0, c)).toString()), field);
     }
 
-    // Narrower than the captions themselves: captions stay readable and a
-    // scroll bar reaches the rest.
+    // Narrower than the captions themselves: a scroll bar is needed anyway,
+    // so captions and short texts stay whole and long ones stay readable.
     grid->resize(150, 300);
     QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
     for (int c : visibleColumns(view))
         QVERIFY(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c));
+    for (const char *field : {"ResType", "MoneyStart"}) {
+        const int c = model->columnOf(QString::fromLatin1(field));
+        QVERIFY2(view->columnWidth(c) >= neededWidth(view, model->data(model->index(0, c)).toString()), field);
+    }
+    const int name = model->columnOf(QStringLiteral("PMHName"));
+    QVERIFY(view->columnWidth(name) >= neededWidth(view, kLongName.left(8)));
+}
+
+void TestListGrid::textCutShortShowsWholeAsTooltip()
+{
+    const std::unique_ptr<ListGrid> grid = longTextGrid(420);
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    const QTableView *view = grid->view();
+    const RecordTableModel *model = grid->model();
+    auto tipAt = [&](int row, const QString &field) {
+        QToolTip::hideText(); // goes after a short delay
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(the last tooltip stayed)");
+        const QRect cell = view->visualRect(model->index(row, model->columnOf(field)));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int last = model->rowCount() - 1;
+    QVERIFY(view->columnWidth(model->columnOf(QStringLiteral("PMHName"))) < neededWidth(view, kLongName));
+    QCOMPARE(tipAt(last, QStringLiteral("PMHName")), kLongName);
+    QCOMPARE(tipAt(0, QStringLiteral("PMHName")), QString()); // shown whole already
+    QCOMPARE(tipAt(0, QStringLiteral("ResType")), QString());
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestListGrid)
