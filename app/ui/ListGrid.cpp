@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 // One line under the grid with the footer texts, kept aligned with the
@@ -86,10 +87,11 @@ constexpr int kSpreadRows = 200; // evenly spread over the rest
 
 // Widths for the given room, each between minimum and wanted: the narrow
 // columns keep their whole text and the wide ones are cut back to a common
-// cap, so one long column does not squeeze all the others. The cap never
-// goes below `readable`: rather than texts cut to a few characters the grid
-// then scrolls sideways, as it must anyway when the minimums alone do not fit.
-QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int room, int readable)
+// cap, so one long column does not squeeze all the others. A column is not
+// cut below its `readable` width: rather than texts cut to a few characters
+// the grid then scrolls sideways, as it must anyway when the minimums alone
+// do not fit.
+QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, const QList<int> &readable, int room)
 {
     const auto sum = [](const QList<int> &l) { return std::accumulate(l.begin(), l.end(), 0); };
     if (sum(wanted) <= room)
@@ -97,7 +99,7 @@ QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int 
     const auto capped = [&](int cap) {
         QList<int> out;
         for (int i = 0; i < wanted.size(); ++i)
-            out << qMax(minimum.at(i), qMin(wanted.at(i), cap));
+            out << qMax(minimum.at(i), qMin(wanted.at(i), qMax(cap, readable.at(i))));
         return out;
     };
     // The largest cap whose widths still fit (0 when none does).
@@ -110,7 +112,7 @@ QList<int> shareWidths(const QList<int> &minimum, const QList<int> &wanted, int 
         else
             hi = mid - 1;
     }
-    return capped(qMax(lo, readable));
+    return capped(lo);
 }
 } // namespace
 
@@ -227,6 +229,38 @@ QList<int> ListGrid::sampleRows() const
     return out;
 }
 
+int ListGrid::widestText(const GridColumn &col, const QList<int> &rows)
+{
+    // Laying out every text costs a few microseconds each, too much for a
+    // load of a long list. A text's width is the sum of its characters'
+    // widths, which are looked up once; only the widest few by that sum are
+    // laid out for real, in case shaping makes them wider.
+    const QFontMetricsF fm(m_view->font());
+    constexpr int kLaidOut = 3;
+    QList<std::pair<qreal, QString>> widest; // at most kLaidOut, widest first
+    qreal sum = 0;
+    for (int r : rows) {
+        const QString text = formatGridValue(m_model->record(r).value(col.field), col);
+        qreal w = 0;
+        for (const QChar ch : text) {
+            auto it = m_charWidths.constFind(ch.unicode());
+            if (it == m_charWidths.constEnd())
+                it = m_charWidths.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            w += *it;
+        }
+        if (widest.size() < kLaidOut || w > widest.last().first) {
+            auto at = std::find_if(widest.begin(), widest.end(), [w](const auto &e) { return w > e.first; });
+            widest.insert(at, {w, text});
+            if (widest.size() > kLaidOut)
+                widest.removeLast();
+        }
+        sum = qMax(sum, w);
+    }
+    for (const auto &[w, text] : std::as_const(widest))
+        sum = qMax(sum, fm.horizontalAdvance(text));
+    return int(std::ceil(sum));
+}
+
 void ListGrid::measureColumns()
 {
     const QList<GridColumn> &cols = m_model->columns();
@@ -239,6 +273,7 @@ void ListGrid::measureColumns()
     const int checkWidth = m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view) + extra;
     // Eight characters of a name tell rows apart; a long column is not cut shorter.
     m_readableWidth = fm.horizontalAdvance(QString(8, QChar(0x6587))) + extra;
+    m_charWidths.clear(); // the font may have changed
     m_textExtra = extra;
     const QList<int> rows = sampleRows();
     m_minimumWidths.clear();
@@ -255,9 +290,7 @@ void ListGrid::measureColumns()
                 for (const QString &code : col.codes)
                     content = qMax(content, fm.horizontalAdvance(code) + extra);
             } else {
-                for (int r : rows)
-                    content = qMax(content,
-                                   fm.horizontalAdvance(formatGridValue(m_model->record(r).value(col.field), col)) + extra);
+                content = qMax(content, widestText(col, rows) + extra);
             }
             if (col.footer != GridColumn::Footer::None)
                 content = qMax(content, m_footer->fontMetrics().horizontalAdvance(m_model->footerText(c)) + 8);
@@ -292,6 +325,7 @@ void ListGrid::fitColumnsTo(int room)
     QList<int> free;
     QList<int> minimum;
     QList<int> wanted;
+    QList<int> readable;
     int lastShown = -1;
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
@@ -306,10 +340,12 @@ void ListGrid::fitColumnsTo(int room)
         free << c;
         minimum << m_minimumWidths.at(c);
         wanted << m_contentWidths.at(c);
+        // The width the window chose for the column counts as readable.
+        readable << qMax(m_readableWidth, cols.at(c).width);
     }
     if (lastShown < 0)
         return;
-    const QList<int> widths = shareWidths(minimum, wanted, qMax(0, room), m_readableWidth);
+    const QList<int> widths = shareWidths(minimum, wanted, readable, qMax(0, room));
     m_fitting = true;
     for (int i = 0; i < free.size(); ++i) {
         int w = widths.at(i);

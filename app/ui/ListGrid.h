@@ -95,6 +95,7 @@ private:
     void applyColumnLayout();
     // Caption and content widths of every column, from a sample of rows.
     void measureColumns();
+    int widestText(const GridColumn &col, const QList<int> &rows);
     // Shares the viewport's width out among the visible columns.
     void fitColumns();
     void fitColumnsTo(int room);
@@ -115,6 +116,7 @@ private:
     QList<int> m_contentWidths; // per column: caption, sampled texts, footer, set width
     int m_readableWidth = 0;    // a long column is not cut below this
     int m_textExtra = 0;        // a cell's margins around its text
+    QHash<char16_t, qreal> m_charWidths; // in the view's font
     // Widths the operator gave columns by dragging, by field (lower case).
     QHash<QString, int> m_operatorWidths;
     QString m_exportTitle;

@@ -224,7 +224,7 @@ std::unique_ptr<ListGrid> TestListGrid::longTextGrid(int width, int rows) const
                       GridColumn::coded(QStringLiteral("ResType"), QStringLiteral("类型"),
                                         {QStringLiteral("土地"), QStringLiteral("探矿权")}),
                       GridColumn::number(QStringLiteral("MoneyStart"), QStringLiteral("起始价"), QStringLiteral("0.0000")),
-                      GridColumn::text(QStringLiteral("Para"), QStringLiteral("参数"))});
+                      GridColumn::text(QStringLiteral("Para"), QStringLiteral("参数"), 150)});
     QList<QSqlRecord> records;
     const QStringList fields{QStringLiteral("ID"), QStringLiteral("PMHName"), QStringLiteral("ResType"),
                              QStringLiteral("MoneyStart"), QStringLiteral("Para")};
@@ -319,6 +319,8 @@ void TestListGrid::narrowGridKeepsCaptionsAndShortColumnsWhole()
     }
     const int name = model->columnOf(QStringLiteral("PMHName"));
     QVERIFY(view->columnWidth(name) >= neededWidth(view, kLongName.left(8)));
+    // The width the window gave a column counts as readable.
+    QVERIFY(view->columnWidth(model->columnOf(QStringLiteral("Para"))) >= 150);
 }
 
 void TestListGrid::textCutShortShowsWholeAsTooltip()
