@@ -238,7 +238,7 @@ int ListGrid::widestText(const GridColumn &col, const QList<int> &rows)
     const QFontMetricsF fm(m_view->font());
     constexpr int kLaidOut = 3;
     QList<std::pair<qreal, QString>> widest; // at most kLaidOut, widest first
-    qreal sum = 0;
+    qreal most = 0;
     for (int r : rows) {
         const QString text = formatGridValue(m_model->record(r).value(col.field), col);
         qreal w = 0;
@@ -254,11 +254,11 @@ int ListGrid::widestText(const GridColumn &col, const QList<int> &rows)
             if (widest.size() > kLaidOut)
                 widest.removeLast();
         }
-        sum = qMax(sum, w);
+        most = qMax(most, w);
     }
     for (const auto &[w, text] : std::as_const(widest))
-        sum = qMax(sum, fm.horizontalAdvance(text));
-    return int(std::ceil(sum));
+        most = qMax(most, fm.horizontalAdvance(text));
+    return int(std::ceil(most));
 }
 
 void ListGrid::measureColumns()
