@@ -26,10 +26,13 @@ PubListPanel::PubListPanel(TDM &dm, QWidget *parent)
 
     auto *btnAdd = new QPushButton(QStringLiteral("添加公告"), this);
     btnAdd->setObjectName(QStringLiteral("btnAddPub"));
-    auto *btnEdit = new QPushButton(QStringLiteral("修改公告"), this);
+    auto *btnEdit = m_edit = new QPushButton(QStringLiteral("修改公告"), this);
     btnEdit->setObjectName(QStringLiteral("btnEditPub"));
-    auto *btnDelete = new QPushButton(QStringLiteral("删除公告"), this);
+    auto *btnDelete = m_delete = new QPushButton(QStringLiteral("删除公告"), this);
     btnDelete->setObjectName(QStringLiteral("btnDeletePub"));
+    // Nothing to change or delete until the list shows an announcement.
+    btnEdit->setEnabled(false);
+    btnDelete->setEnabled(false);
 
     // clicked, not toggled: setShowHistory() must not read the list on its own.
     connect(m_history, &QCheckBox::clicked, this, &PubListPanel::ReadyPubList);
@@ -92,6 +95,8 @@ bool PubListPanel::ReadyPubList()
 void PubListPanel::announceCurrent()
 {
     m_announced = true;
+    m_edit->setEnabled(!m_grid->isEmpty());
+    m_delete->setEnabled(!m_grid->isEmpty());
     emit currentPubChanged(currentPubId(), currentPubCode());
 }
 

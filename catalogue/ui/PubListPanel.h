@@ -47,6 +47,8 @@ private:
     TDM &m_dm;
     ListGrid *m_grid;
     QCheckBox *m_history;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_delete = nullptr;
     bool m_loaded = false;
     bool m_announced = false;
 };

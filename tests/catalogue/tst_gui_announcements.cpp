@@ -402,6 +402,10 @@ void TestAnnouncementsGui::panelListsAndTheHistoryBoxFilters()
     QCOMPARE(emptySpy.size(), 1);
     QCOMPARE(emptySpy.last().at(0).toInt(), -1);
     QCOMPARE(emptySpy.last().at(1).toString(), QString());
+    // Buttons that cannot act are off on an empty list.
+    QVERIFY(empty.findChild<QPushButton *>(QStringLiteral("btnAddPub"))->isEnabled());
+    QVERIFY(!empty.findChild<QPushButton *>(QStringLiteral("btnEditPub"))->isEnabled());
+    QVERIFY(!empty.findChild<QPushButton *>(QStringLiteral("btnDeletePub"))->isEnabled());
 
     const int past = savePub(QStringLiteral("2023-12"), kNow.addDays(-30));
     const int today = savePub(QStringLiteral("2024-05"), QDateTime(kNow.date(), QTime(8, 0)));
@@ -417,6 +421,8 @@ void TestAnnouncementsGui::panelListsAndTheHistoryBoxFilters()
     QSignalSpy spy(&panel, &PubListPanel::currentPubChanged);
     QVERIFY(panel.ReadyPubList());
     QCOMPARE(panel.grid()->rowCount(), 2);
+    QVERIFY(child<QPushButton>(&panel, "btnEditPub")->isEnabled());
+    QVERIFY(child<QPushButton>(&panel, "btnDeletePub")->isEnabled());
     QCOMPARE(panel.currentPubId(), next);
     QCOMPARE(panel.currentPubCode(), QStringLiteral("2024-06"));
     QVERIFY(!spy.isEmpty());
