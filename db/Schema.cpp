@@ -168,6 +168,11 @@ QStringList ddl(bool pg)
         << QStringLiteral("CREATE INDEX IX_TResFJ_MainID ON TResFJ (MainID)")
         << QStringLiteral("CREATE INDEX IX_TBuyLinker_MainID ON TBuyLinker (MainID)")
         << QStringLiteral("CREATE INDEX IX_TRegisterMain_PubID ON TRegisterMain (PubID, HPCode)")
+        // Two registrations of one announcement never share a paddle (0 is a
+        // registration still without one), and two desks numbering at the
+        // same moment never share a registration number.
+        << QStringLiteral("CREATE UNIQUE INDEX IX_TRegisterMain_Paddle ON TRegisterMain (PubID, HPCode) WHERE HPCode > 0")
+        << QStringLiteral("CREATE UNIQUE INDEX IX_TRegisterMain_BillID ON TRegisterMain (BillID)")
         << QStringLiteral("CREATE INDEX IX_TRegisterResDetail_MainID ON TRegisterResDetail (MainID)")
         << QStringLiteral("CREATE INDEX IX_TSaleDetailed_ResID ON TSaleDetailed (ResID, OcrOrder)")
         << QStringLiteral("CREATE INDEX IX_TSaleSuccess_ResID ON TSaleSuccess (ResID)")
