@@ -6,6 +6,7 @@
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
 #include "display/ui/TfrmFaceModelList.h"
+#include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
 
 #include "app/AppPaths.h"
@@ -200,6 +201,7 @@ void TfrmMainPM::buildLayout()
         m_pages->addWidget(MainPages::makePlaceholder(i, m_pages));
 
     buildAuctionEntryPage();
+    buildRegistrationPage();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 6, 8);
@@ -396,9 +398,27 @@ QCheckBox *TfrmMainPM::hisPubCheck() const
     return m_pubPanel ? m_pubPanel->historyCheck() : nullptr;
 }
 
+void TfrmMainPM::buildRegistrationPage()
+{
+    TDM *dm = TDM::instance();
+    if (!dm)
+        return;
+    QWidget *page = m_pages->widget(MainPages::Registrations);
+    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
+    while (pageLayout->count() > 1) {
+        QLayoutItem *item = pageLayout->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    m_registerPage = new RegisterPage(*dm, page);
+    pageLayout->addWidget(m_registerPage, 1);
+}
+
 void TfrmMainPM::btnRegisterClick()
 {
     showPage(MainPages::Registrations, navButton(QStringLiteral("竞投登记")));
+    if (m_registerPage)
+        m_registerPage->openFromNavigation();
 }
 
 void TfrmMainPM::btnBiddingClick()

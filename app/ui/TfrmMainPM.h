@@ -13,6 +13,7 @@ class QAction;
 class QButtonGroup;
 class LotListPanel;
 class PubListPanel;
+class RegisterPage;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -48,6 +49,7 @@ public:
     QCheckBox *hisPubCheck() const;
     PubListPanel *pubPanel() const { return m_pubPanel; }
     LotListPanel *lotPanel() const { return m_lotPanel; }
+    RegisterPage *registerPage() const { return m_registerPage; }
     // Whether the desk's "减价" button may be used (the desk itself comes later).
     bool canUseDec() const { return m_canUseDec; }
     const QImage &background() const { return m_background; }
@@ -93,6 +95,7 @@ private:
     void popUnder(QMenu *menu, QToolButton *button);
     void showPage(int index, QToolButton *button);
     void buildAuctionEntryPage();
+    void buildRegistrationPage();
     void loadBackground();
 
     QString m_exePath;
@@ -109,6 +112,7 @@ private:
     PubListPanel *m_pubPanel = nullptr; // announcements of page 0
     QGroupBox *m_lotGroup = nullptr;    // "公告<…>的拍品信息"
     LotListPanel *m_lotPanel = nullptr; // the lots of the current announcement
+    RegisterPage *m_registerPage = nullptr; // page "报名管理"
     QMenu *m_menuBasic = nullptr;
     QMenu *m_menuSystem = nullptr;
     QMenu *m_menuExtras = nullptr;
