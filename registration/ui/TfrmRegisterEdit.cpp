@@ -132,6 +132,7 @@ void TfrmRegisterEdit::buildUi()
     m_hint->setObjectName(QStringLiteral("lblHint"));
     for (QLineEdit *e : {m_bidder, m_pub, m_paddle})
         e->installEventFilter(this);
+    m_deposit->installEventFilter(this);
 
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("报名单号"), this), 0, 0);
@@ -287,6 +288,12 @@ void TfrmRegisterEdit::showUnions()
 
 bool TfrmRegisterEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click into a deposit still 0 selects it, so typing replaces it.
+    if (watched == m_deposit && event->type() == QEvent::MouseButtonRelease && m_deposit->value() == 0.0)
+        QTimer::singleShot(0, m_deposit, [d = QPointer<NumberEdit>(m_deposit)] {
+            if (d)
+                d->selectAll();
+        });
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_bidder)
             chooseBidder();

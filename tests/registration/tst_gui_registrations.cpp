@@ -8,6 +8,7 @@
 #include "app/Clock.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
+#include "app/ui/TfrmMainPM.h"
 #include "catalogue/ui/TfrmPubSelect.h"
 #include "registration/RegisterStore.h"
 #include "registration/ui/RegisterPage.h"
@@ -21,6 +22,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -56,6 +59,7 @@ private slots:
         m_db.tearDown();
     }
 
+    void navigationButtonOpensThePageWithTheDepositFilterOnly();
     void pageListsRefundsChangesAndDeletes();
     void editorChecksAndSavesWithLotsAndJointBidder();
     void twoEditorsOpenAtOnceSaveOnTheirOwn();
@@ -107,6 +111,21 @@ private:
     TestDb m_db;
     int m_zs = -1, m_ls = -1, m_pub = -1;
 };
+
+void TestGuiRegistrations::navigationButtonOpensThePageWithTheDepositFilterOnly()
+{
+    QVERIFY(saved(m_zs, 1) > 0);
+    TfrmMainPM w;
+    RegisterPage *page = w.registerPage();
+    QVERIFY(page);
+    // A text left in the filter bar does not narrow the list the button loads.
+    page->findChild<QLineEdit *>(QStringLiteral("edtPubNo"))->setText(QStringLiteral("nothing-like-this"));
+    QTest::mouseClick(w.navButton(QStringLiteral("竞投登记")), Qt::LeftButton);
+    QVERIFY(w.pages()->currentWidget()->isAncestorOf(page));
+    QCOMPARE(page->grid()->rowCount(), 1);
+    QVERIFY(press(page, "btnQuery"));
+    QCOMPARE(page->grid()->rowCount(), 0);
+}
 
 void TestGuiRegistrations::pageListsRefundsChangesAndDeletes()
 {
