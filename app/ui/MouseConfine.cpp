@@ -4,6 +4,9 @@
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef QUILLON_HAVE_XFIXES
 #include <QtGui/qguiapplication_platform.h>
 // Xlib defines macros (None, Bool, Status, …) that clash with Qt: it comes last.
@@ -42,16 +45,66 @@ bool hasBarriers(Display *dpy)
 }
 #endif
 
+bool s_widened = false;
+std::vector<MouseConfine *> &instances()
+{
+    static std::vector<MouseConfine *> all;
+    return all;
+}
+
 } // namespace
+
+MouseConfine::MouseConfine()
+{
+    instances().push_back(this);
+}
 
 MouseConfine::~MouseConfine()
 {
     release();
+    auto &all = instances();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 bool MouseConfine::confine()
 {
-    release();
+    m_wanted = true;
+    if (s_widened) {
+        dropBarriers();
+        return false;
+    }
+    return setBarriers();
+}
+
+void MouseConfine::release()
+{
+    m_wanted = false;
+    dropBarriers();
+}
+
+void MouseConfine::setWidened(bool on)
+{
+    if (s_widened == on)
+        return;
+    s_widened = on;
+    for (MouseConfine *c : instances()) {
+        if (!c->m_wanted)
+            continue;
+        if (on)
+            c->dropBarriers();
+        else
+            c->setBarriers();
+    }
+}
+
+bool MouseConfine::isWidened()
+{
+    return s_widened;
+}
+
+bool MouseConfine::setBarriers()
+{
+    dropBarriers();
 #ifdef QUILLON_HAVE_XFIXES
     const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *primary = QGuiApplication::primaryScreen();
@@ -103,7 +156,7 @@ bool MouseConfine::confine()
 #endif
 }
 
-void MouseConfine::release()
+void MouseConfine::dropBarriers()
 {
 #ifdef QUILLON_HAVE_XFIXES
     if (m_display && !m_barriers.empty()) {

@@ -11,7 +11,7 @@
 class MouseConfine
 {
 public:
-    MouseConfine() = default;
+    MouseConfine();
     ~MouseConfine();
     MouseConfine(const MouseConfine &) = delete;
     MouseConfine &operator=(const MouseConfine &) = delete;
@@ -20,10 +20,20 @@ public:
     bool confine();
     void release();
 
+    // While widened, every confinement of the program is lifted so the pointer
+    // reaches the other screens too (the bidders choose their paddle on the
+    // second screen); ending it puts back the confinements still wanted.
+    static void setWidened(bool on);
+    static bool isWidened();
+
     bool isActive() const { return !m_barriers.empty(); }
     int barrierCount() const { return static_cast<int>(m_barriers.size()); }
 
 private:
+    bool setBarriers();
+    void dropBarriers();
+
+    bool m_wanted = false;                   // confine() called and not released
     void *m_display = nullptr;               // the X display the barriers belong to
     std::vector<unsigned long> m_barriers;   // XFixes PointerBarrier ids
 };

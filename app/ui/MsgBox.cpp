@@ -31,18 +31,19 @@ QString title()
 }
 
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def,
+                                 const QString &caption = QString())
 {
     State &s = state();
     if (s.scripted) {
-        s.shown.append({icon, text});
+        s.shown.append({icon, text, caption});
         if (buttons & QMessageBox::Yes) {
             const bool yes = s.answers.isEmpty() ? true : s.answers.dequeue();
             return yes ? QMessageBox::Yes : QMessageBox::No;
         }
         return QMessageBox::Ok;
     }
-    QMessageBox box(icon, title(), text, buttons, parent);
+    QMessageBox box(icon, caption.isEmpty() ? title() : caption, text, buttons, parent);
     box.setDefaultButton(def);
     if (buttons & QMessageBox::Yes) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
@@ -64,6 +65,11 @@ void warning(QWidget *parent, const QString &text)
     show(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void warning(QWidget *parent, const QString &text, const QString &caption)
+{
+    show(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok, caption);
+}
+
 void error(QWidget *parent, const QString &text)
 {
     show(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -79,7 +85,7 @@ QString getText(QWidget *parent, const QString &title, const QString &label, con
 {
     State &s = state();
     if (s.scripted) {
-        s.shown.append({QMessageBox::Question, label});
+        s.shown.append({QMessageBox::Question, label, QString()});
         s.lastInitial = initial;
         const std::optional<QString> answer = s.texts.isEmpty() ? std::nullopt : s.texts.dequeue();
         if (ok)

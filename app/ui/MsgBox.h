@@ -13,6 +13,8 @@ namespace MsgBox {
 
 void information(QWidget *parent, const QString &text);
 void warning(QWidget *parent, const QString &text);
+// The same with its own caption instead of the program's title.
+void warning(QWidget *parent, const QString &text, const QString &caption);
 void error(QWidget *parent, const QString &text);
 // A warning box with Yes and No; true for Yes.
 bool question(QWidget *parent, const QString &text);
@@ -27,6 +29,7 @@ struct Shown
 {
     QMessageBox::Icon icon;
     QString text;
+    QString caption; // empty: the program's title
 };
 
 void setScripted(bool on);

@@ -1,0 +1,52 @@
+#include "registration/SelfChoice.h"
+
+#include "app/TDM.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+
+namespace SelfChoice {
+
+std::optional<QList<int>> freePaddles(TDM &dm, int pubId, QString *error)
+{
+    // NOT EXISTS rather than NOT IN: a registration still without a paddle
+    // (HPCode NULL) must not hide every paddle of the announcement.
+    auto q = dm.select(QStringLiteral("select HPCode from THP where UseStu=1 and not exists "
+                                      "(select 1 from TRegisterMain R where R.PubID=? and R.HPCode=THP.HPCode) "
+                                      "order by HPCode"),
+                       {pubId}, error);
+    if (!q)
+        return std::nullopt;
+    QList<int> codes;
+    while (q->next())
+        codes.append(q->value(0).toInt());
+    return codes;
+}
+
+GridLayout gridLayout(int count, int gridHeight)
+{
+    GridLayout g;
+    g.n = count > 0 ? static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))) : 1;
+    // ceil(sqrt) of a perfect square can come out one too high in floating point.
+    while (g.n > 1 && (g.n - 1) * (g.n - 1) >= count)
+        --g.n;
+    g.cell = std::max(0, (gridHeight - 3 * g.n) / g.n);
+    g.width = g.n * (g.cell + 3);
+    return g;
+}
+
+int fittingPointSize(const QFont &base, const QString &text, int cell)
+{
+    const int room = cell - 10;
+    QFont f = base;
+    for (int size = 200; size > 8; --size) {
+        f.setPointSize(size);
+        const QFontMetrics fm(f);
+        if (fm.horizontalAdvance(text) <= room && fm.height() <= room)
+            return size;
+    }
+    return 8;
+}
+
+} // namespace SelfChoice
