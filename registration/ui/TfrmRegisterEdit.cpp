@@ -97,6 +97,12 @@ TfrmRegisterEdit::TfrmRegisterEdit(TDM &dm, int id, QWidget *parent) : QDialog(p
         MsgBox::error(parent, QStringLiteral("读取数据发生错误！"));
         return;
     }
+    // A registration another desk deleted since the list was read does not
+    // open as a blank new one.
+    if (id >= 0 && !loaded) {
+        MsgBox::warning(parent, QStringLiteral("该报名记录已经不存在（可能已被删除）！"));
+        return;
+    }
     m_isNew = !loaded;
     m_reg = loaded ? *loaded : RegisterStore::newRegistration(dm);
     setWindowTitle(m_isNew ? QStringLiteral("新增报名信息") : QStringLiteral("查看/修改报名信息"));

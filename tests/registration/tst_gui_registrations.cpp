@@ -182,6 +182,12 @@ void TestGuiRegistrations::pageListsRefundsChangesAndDeletes()
     QVERIFY(MsgBox::shownTexts().last().startsWith(QStringLiteral("您确认删除选定报名信息[BM202603-000")));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("select count(*) from TRegisterResDetail")), QStringLiteral("0"));
+
+    // Deleted at another desk: "修改" says so instead of opening a blank editor.
+    QVERIFY(m_dm.exec(QStringLiteral("Delete from TRegisterMain where ID=?"), {a}));
+    QVERIFY(press(&page, "btnEdit"));
+    QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("该报名记录已经不存在（可能已被删除）！"));
+    QCOMPARE(openEditors().size(), 0);
 }
 
 void TestGuiRegistrations::editorChecksAndSavesWithLotsAndJointBidder()
