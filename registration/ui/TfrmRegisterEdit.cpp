@@ -9,9 +9,11 @@
 #include "registration/ui/TfrmCLientList.h"
 #include "registration/ui/TfrmPubResSelect.h"
 
-// The paddle picker, the identity pictures and the bidders' own choice on
-// the second screen are separate pieces; until one is in the build its
-// button stays off.
+#include "exchange/ExchangeFiles.h"
+#include "registration/ui/TfrmAutoSelectHP.h"
+
+// The paddle picker and the identity pictures are separate pieces; until
+// one is in the build its part of the editor stays off.
 #if __has_include("registration/ui/TfrmHP.h") && __has_include("registration/ui/TfrmHP.cpp")
 #include "registration/ui/TfrmHP.h"
 #define QUILLON_HAVE_SELECT_HP 1
@@ -19,15 +21,6 @@
 #if __has_include("registration/ui/IdCardPicture.h") && __has_include("registration/ui/IdCardPicture.cpp")
 #include "registration/ui/IdCardPicture.h"
 #define QUILLON_HAVE_IDCARD 1
-#endif
-#if __has_include("exchange/ExchangeFiles.h") && __has_include("exchange/ExchangeFiles.cpp")
-#include "exchange/ExchangeFiles.h"
-#define QUILLON_HAVE_EXCHANGE 1
-#endif
-#if __has_include("registration/ui/TfrmAutoSelectHP.h") && __has_include("registration/ui/TfrmAutoSelectHP.cpp") \
-    && defined(QUILLON_HAVE_EXCHANGE)
-#include "registration/ui/TfrmAutoSelectHP.h"
-#define QUILLON_HAVE_SELF_CHOICE 1
 #endif
 
 #include <QCheckBox>
@@ -108,10 +101,8 @@ TfrmRegisterEdit::TfrmRegisterEdit(TDM &dm, int id, QWidget *parent) : QDialog(p
     setWindowTitle(m_isNew ? QStringLiteral("新增报名信息") : QStringLiteral("查看/修改报名信息"));
     showRegistration();
 
-#ifdef QUILLON_HAVE_EXCHANGE
     // A choice left over from an earlier registration must not land here.
     ExchangeFiles::removeSelectedPaddle();
-#endif
     m_ready = true;
 }
 
@@ -225,14 +216,10 @@ void TfrmRegisterEdit::buildUi()
 #ifndef QUILLON_HAVE_SELECT_HP
     m_btnPaddle->setEnabled(false);
 #endif
-#ifdef QUILLON_HAVE_SELF_CHOICE
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(100);
     connect(m_pollTimer, &QTimer::timeout, this, &TfrmRegisterEdit::pollSelectedPaddle);
     m_pollTimer->start();
-#else
-    m_btnSelfChoice->setEnabled(false);
-#endif
     installEnterMovesFocus(this);
 }
 
@@ -353,19 +340,16 @@ void TfrmRegisterEdit::choosePaddle()
 
 void TfrmRegisterEdit::startSelfChoice()
 {
-#ifdef QUILLON_HAVE_SELF_CHOICE
     if (m_reg.pubId < 0) {
         MsgBox::warning(this, QStringLiteral("请首先选择公告号，然后再指定竞价牌号！"));
         return;
     }
     if (ShowAutoSelectHP(this, m_dm, m_reg.pubId))
         s_selfChoiceOwner = this;
-#endif
 }
 
 void TfrmRegisterEdit::pollSelectedPaddle()
 {
-#ifdef QUILLON_HAVE_SELF_CHOICE
     if (s_selfChoiceOwner != this)
         return;
     const std::optional<int> hp = ExchangeFiles::takeSelectedPaddle();
@@ -374,7 +358,6 @@ void TfrmRegisterEdit::pollSelectedPaddle()
     m_reg.hpCode = *hp;
     m_paddle->setText(QString::number(*hp));
     m_hint->setText(QStringLiteral("竞买人已经成功选择号牌：") + QString::number(*hp));
-#endif
 }
 
 void TfrmRegisterEdit::chooseLots()
@@ -488,10 +471,8 @@ void TfrmRegisterEdit::closeEvent(QCloseEvent *event)
         static_cast<IdCardPicture *>(m_back)->clearNewPicture();
     }
 #endif
-#ifdef QUILLON_HAVE_EXCHANGE
     // The second screen goes back to its idle picture.
     ExchangeFiles::writeDisplayWork(QStringLiteral("INIT"));
-#endif
     if (s_selfChoiceOwner == this)
         s_selfChoiceOwner = nullptr;
     // Not QDialog's own handler: it would reject(), which closes again.

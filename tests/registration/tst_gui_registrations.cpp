@@ -10,16 +10,22 @@
 #include "app/ui/MsgBox.h"
 #include "app/ui/TfrmMainPM.h"
 #include "catalogue/ui/TfrmPubSelect.h"
+#include "exchange/ExchangeFiles.h"
 #include "registration/RegisterStore.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
 #include "registration/ui/TfrmPubResSelect.h"
 #include "registration/ui/TfrmRegisterEdit.h"
+#include "app/TextUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -63,6 +69,7 @@ private slots:
     void pageListsRefundsChangesAndDeletes();
     void editorChecksAndSavesWithLotsAndJointBidder();
     void twoEditorsOpenAtOnceSaveOnTheirOwn();
+    void bidderChoosesThePaddleOnTheSecondScreen();
 
 private:
     int bidder(const QString &name, const QString &code)
@@ -306,5 +313,53 @@ void TestGuiRegistrations::twoEditorsOpenAtOnceSaveOnTheirOwn()
     QCOMPARE(bills, (QStringList{QStringLiteral("BM202603-0001"), QStringLiteral("BM202603-0002")}));
 }
 
-QTEST_MAIN(TestGuiRegistrations)
+void TestGuiRegistrations::bidderChoosesThePaddleOnTheSecondScreen()
+{
+    // A choice left from an earlier registration is dropped when an editor opens.
+    QVERIFY(ExchangeFiles::writeSelectedPaddle(77));
+    TfrmRegisterEdit *editor = ShowEditRegister(nullptr, m_dm, -1);
+    QVERIFY(editor);
+    QVERIFY(!QFile::exists(ExchangeFiles::selectedPaddleFile()));
+
+    QVERIFY(press(editor, "btnSelfChoice"));
+    QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("请首先选择公告号，然后再指定竞价牌号！"));
+    pickPub(editor);
+    QVERIFY(press(editor, "btnSelfChoice"));
+    // The bidder confirms number 12 on the second screen.
+    QVERIFY(ExchangeFiles::writeSelectedPaddle(12));
+    auto *hint = editor->findChild<QLabel *>(QStringLiteral("lblHint"));
+    QTRY_COMPARE(hint->text(), QStringLiteral("竞买人已经成功选择号牌：12"));
+    QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("edtHPCode"))->text(), QStringLiteral("12"));
+    QVERIFY(!QFile::exists(ExchangeFiles::selectedPaddleFile()));
+
+    // Closing sends the second screen back to its idle picture.
+    QFile::remove(ExchangeFiles::displayWorkFile());
+    MsgBox::queueAnswer(true);
+    QVERIFY(press(editor, "btnCancel"));
+    QCOMPARE(readTextFile(ExchangeFiles::displayWorkFile()).trimmed(), QStringLiteral("INIT"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<TfrmRegisterEdit *>(w))
+            w->close();
+}
+
+// Two screens side by side, as at the desk, so the bidders' own choice has
+// its screen.
+int main(int argc, char **argv)
+{
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screens.json"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, "screens": [
+        {"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "projector", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestGuiRegistrations test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gui_registrations.moc"
