@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -69,6 +70,27 @@ QPushButton *choiceButton(QWidget *parent, const char *name, const QString &text
     return button;
 }
 
+// Paints each cell as a square of the grid colour with 3 pixels of the
+// background between cells; the current cell stands out.
+class PaddleCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect.adjusted(0, 0, -3, -3);
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const bool current = view && view->currentIndex() == index && !index.data().toString().isEmpty();
+        painter->save();
+        painter->fillRect(r, current ? QColor(0xc0, 0x39, 0x2b) : index.data(Qt::BackgroundRole).value<QBrush>().color());
+        painter->setPen(current ? Qt::white : Qt::black);
+        painter->setFont(index.data(Qt::FontRole).value<QFont>());
+        painter->drawText(r, Qt::AlignCenter, index.data().toString());
+        painter->restore();
+    }
+};
+
 } // namespace
 
 TfrmAutoSelectHP::TfrmAutoSelectHP(TDM &dm, QWidget *parent)
@@ -99,9 +121,9 @@ TfrmAutoSelectHP::TfrmAutoSelectHP(TDM &dm, QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setFocusPolicy(Qt::NoFocus);
-    m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; gridline-color: transparent; }"
-                                         "QTableWidget::item:selected { background: #c0392b; color: white; }"));
+    m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
     m_grid->setShowGrid(false);
+    m_grid->setItemDelegate(new PaddleCellDelegate(m_grid));
 
     m_btnSelf = choiceButton(this, "btnSelf", QStringLiteral("自主选号"));
     m_btnRandom = choiceButton(this, "btnRandom", QStringLiteral("随机选号"));
@@ -254,7 +276,15 @@ void TfrmAutoSelectHP::fillGrid()
 
     const QColor cellColor = storedColor(Para().hpSelectGridColor);
     QHash<QString, int> sizes; // numbers of one length usually share a size
-    for (int i = 0; i < m_codes.size(); ++i) {
+    for (int i = 0; i < g.n * g.n; ++i) {
+        if (i >= m_codes.size()) {
+            // Cells past the last paddle keep the grid's colour but hold nothing.
+            auto *empty = new QTableWidgetItem();
+            empty->setFlags(Qt::ItemIsEnabled);
+            empty->setBackground(cellColor);
+            m_grid->setItem(i / g.n, i % g.n, empty);
+            continue;
+        }
         const QString text = QString::number(m_codes.at(i));
         auto *item = new QTableWidgetItem(text);
         item->setTextAlignment(Qt::AlignCenter);

@@ -204,7 +204,7 @@ void TestAutoSelectHP::offersTheFreePaddlesOnTheSecondScreen()
     QCOMPARE(g->columnCount(), 3);
     QCOMPARE(g->item(0, 0)->text(), QStringLiteral("1"));
     QCOMPARE(g->item(1, 0)->text(), QStringLiteral("5")); // row by row
-    QVERIFY(!g->item(2, 2));
+    QVERIFY(g->item(2, 2)->text().isEmpty());
     QCOMPARE(label(w, "lblTitle")->text(), QStringLiteral("华东拍卖行"));
     QCOMPARE(label(w, "lblHint")->text(), QStringLiteral("已选中XX号"));
     QVERIFY(!label(w, "lblIdle")->isVisible());
@@ -286,7 +286,7 @@ void TestAutoSelectHP::noFreePaddleGivesAnEmptyCellAndNoChoice()
     QVERIFY(w);
     QCOMPARE(grid(w)->rowCount(), 1);
     QCOMPARE(grid(w)->columnCount(), 1);
-    QVERIFY(!grid(w)->item(0, 0));
+    QVERIFY(grid(w)->item(0, 0)->text().isEmpty());
     QTest::mouseClick(grid(w)->viewport(), Qt::LeftButton, {}, grid(w)->visualRect(grid(w)->model()->index(0, 0)).center());
     QVERIFY(press(w, "btnConfirm"));
     QVERIFY(press(w, "btnRandom"));
