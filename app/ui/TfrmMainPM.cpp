@@ -6,8 +6,10 @@
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
 #include "display/ui/TfrmFaceModelList.h"
+#include "registration/ui/LotPaddlePanel.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
+#include "registration/ui/TfrmHP.h"
 
 #include "app/AppPaths.h"
 #include "app/MakerInfo.h"
@@ -221,7 +223,10 @@ void TfrmMainPM::buildMenus()
 {
     m_menuBasic = new QMenu(this);
     m_menuBasic->setObjectName(QStringLiteral("menuBasic"));
-    addPending(m_menuBasic, QStringLiteral("号牌基本信息"));
+    connect(m_menuBasic->addAction(QStringLiteral("号牌基本信息")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowHPManager(this, *dm);
+    });
     connect(m_menuBasic->addAction(QStringLiteral("拍品提供方信息")), &QAction::triggered, this, [this] {
         if (TDM *dm = TDM::instance())
             ShowProviderList(this, *dm);
@@ -371,7 +376,13 @@ void TfrmMainPM::buildAuctionEntryPage()
     m_lotGroup->setObjectName(QStringLiteral("grpLots"));
     auto *lotLayout = new QVBoxLayout(m_lotGroup);
     m_lotPanel = new LotListPanel(*dm, m_lotGroup);
-    lotLayout->addWidget(m_lotPanel);
+    lotLayout->addWidget(m_lotPanel, 1);
+    // Under the lots: the paddles that may bid on the current one.
+    auto *paddles = new LotPaddlePanel(*dm, m_lotGroup);
+    paddles->setMaximumHeight(150);
+    lotLayout->addWidget(paddles);
+    connect(m_lotPanel, &LotListPanel::currentLotChanged, paddles,
+            [this, paddles](int lotId) { paddles->RreadyHPList(m_lotPanel->pubId(), lotId); });
     m_lotPanel->setEditor([this, dm](int lotId) {
         int saved = -1;
         ShowEditRes(this, *dm, lotId, m_lotPanel->pubId(), m_lotPanel->pubCode(), &saved);
@@ -387,8 +398,9 @@ void TfrmMainPM::buildAuctionEntryPage()
     split->setSizes({300, 680});
     pageLayout->addWidget(split, 1);
 
-    connect(m_pubPanel, &PubListPanel::currentPubChanged, this, [this](int id, const QString &code) {
+    connect(m_pubPanel, &PubListPanel::currentPubChanged, this, [this, paddles](int id, const QString &code) {
         m_lotGroup->setTitle(id < 0 ? QStringLiteral("拍品信息") : QStringLiteral("公告<%1>的拍品信息").arg(code));
+        paddles->clear();
         m_lotPanel->setPub(id, code);
     });
 }

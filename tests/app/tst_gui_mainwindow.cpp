@@ -255,7 +255,7 @@ void TestMainWindow::menus_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("基本信息") << QStringLiteral("基本信息")
-                              << QStringList{QStringLiteral("号牌基本信息 [off]"),
+                              << QStringList{QStringLiteral("号牌基本信息"),
                                              QStringLiteral("拍品提供方信息"),
                                              QStringLiteral("竞买人信息"),
                                              QStringLiteral("服务费/保险费/代扣税费(其他费)比例 [off]"),

@@ -1,0 +1,41 @@
+#include "registration/ui/LotPaddlePanel.h"
+
+#include "app/TDM.h"
+#include "app/ui/ListGrid.h"
+#include "app/ui/MsgBox.h"
+#include "registration/PaddleStore.h"
+
+#include <QVBoxLayout>
+
+LotPaddlePanel::LotPaddlePanel(TDM &dm, QWidget *parent)
+    : QGroupBox(QStringLiteral("参与竞拍号牌"), parent), m_dm(dm), m_grid(new ListGrid(this))
+{
+    setObjectName(QStringLiteral("grpLotPaddles"));
+    m_grid->setObjectName(QStringLiteral("gridLotPaddles"));
+    m_grid->setColumns(PaddleStore::lotPaddleColumns());
+    m_grid->setFooterVisible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_grid);
+}
+
+void LotPaddlePanel::clear()
+{
+    m_grid->clear();
+}
+
+bool LotPaddlePanel::RreadyHPList(int pubId, int lotId)
+{
+    if (pubId < 0 || lotId < 0) {
+        clear();
+        return true;
+    }
+    const PaddleStore::Query q = PaddleStore::RreadyHPList(pubId, lotId);
+    if (!m_grid->load(m_dm, q.sql, q.params)) {
+        // The paddles of the previous lot must not stay under this one.
+        clear();
+        MsgBox::error(this, PaddleStore::msgDbReadFailed());
+        return false;
+    }
+    return true;
+}
