@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -58,9 +59,13 @@ private slots:
     }
     void cleanup()
     {
+        // Deleting an editor deletes the windows it owns: collect first.
+        QList<QPointer<QWidget>> editors;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TfrmRegisterEdit *>(w))
-                delete w;
+                editors.append(w);
+        for (const QPointer<QWidget> &w : editors)
+            delete w.data();
         Clock::setNow(QDateTime());
         m_db.tearDown();
     }
