@@ -1,28 +1,11 @@
 #include "registration/SelfChoice.h"
 
-#include "app/TDM.h"
-
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 
 namespace SelfChoice {
-
-std::optional<QList<int>> freePaddles(TDM &dm, int pubId, QString *error)
-{
-    // NOT EXISTS rather than NOT IN: a registration still without a paddle
-    // (HPCode NULL) must not hide every paddle of the announcement.
-    auto q = dm.select(QStringLiteral("select HPCode from THP where UseStu=1 and not exists "
-                                      "(select 1 from TRegisterMain R where R.PubID=? and R.HPCode=THP.HPCode) "
-                                      "order by HPCode"),
-                       {pubId}, error);
-    if (!q)
-        return std::nullopt;
-    QList<int> codes;
-    while (q->next())
-        codes.append(q->value(0).toInt());
-    return codes;
-}
 
 GridLayout gridLayout(int count, int gridHeight)
 {

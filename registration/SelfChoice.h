@@ -1,20 +1,11 @@
 #pragma once
 
 #include <QFont>
-#include <QList>
 #include <QString>
 
-#include <optional>
-
-class TDM;
-
-// The bidders' own paddle choice on the second screen: which paddles are
-// offered and how the grid of them is laid out.
+// The bidders' own paddle choice on the second screen: how the grid of the
+// offered paddles (PaddleStore::freePaddles) is laid out.
 namespace SelfChoice {
-
-// Paddles in use (UseStu = 1) that no registration of the announcement
-// holds, in HPCode order; nullopt (and *error) when they cannot be read.
-std::optional<QList<int>> freePaddles(TDM &dm, int pubId, QString *error = nullptr);
 
 // A square grid for `count` paddles in a grid area `gridHeight` pixels high:
 // n × n cells (n = ceil(√count), at least 1), each `cell` pixels square

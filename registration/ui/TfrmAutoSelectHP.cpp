@@ -6,6 +6,7 @@
 #include "app/ui/MsgBox.h"
 #include "app/ui/SecondScreen.h"
 #include "exchange/ExchangeFiles.h"
+#include "registration/PaddleStore.h"
 #include "registration/SelfChoice.h"
 
 #include <QApplication>
@@ -230,7 +231,7 @@ void TfrmAutoSelectHP::showIdle()
 void TfrmAutoSelectHP::showPaddles(int pubId)
 {
     QString error;
-    const std::optional<QList<int>> codes = SelfChoice::freePaddles(m_dm, pubId, &error);
+    const std::optional<QList<int>> codes = PaddleStore::freePaddles(m_dm, pubId, &error);
     if (!codes) {
         m_poll->stop();
         MsgBox::error(this, QStringLiteral("读取数据发生错误！"));
