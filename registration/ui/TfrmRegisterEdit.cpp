@@ -11,13 +11,10 @@
 
 #include "exchange/ExchangeFiles.h"
 #include "registration/ui/TfrmAutoSelectHP.h"
-
-// The paddle picker and the identity pictures are separate pieces; until
-// one is in the build its part of the editor stays off.
-#if __has_include("registration/ui/TfrmHP.h") && __has_include("registration/ui/TfrmHP.cpp")
 #include "registration/ui/TfrmHP.h"
-#define QUILLON_HAVE_SELECT_HP 1
-#endif
+
+// The identity pictures are a separate piece; until it is in the build the
+// picture pages stay off.
 #if __has_include("registration/ui/IdCardPicture.h") && __has_include("registration/ui/IdCardPicture.cpp")
 #include "registration/ui/IdCardPicture.h"
 #define QUILLON_HAVE_IDCARD 1
@@ -213,9 +210,6 @@ void TfrmRegisterEdit::buildUi()
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmRegisterEdit::close);
     connect(m_allPP, &QCheckBox::toggled, this, [this](bool on) { m_lotGroup->setEnabled(!on); });
 
-#ifndef QUILLON_HAVE_SELECT_HP
-    m_btnPaddle->setEnabled(false);
-#endif
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(100);
     connect(m_pollTimer, &QTimer::timeout, this, &TfrmRegisterEdit::pollSelectedPaddle);
@@ -292,7 +286,7 @@ bool TfrmRegisterEdit::eventFilter(QObject *watched, QEvent *event)
             chooseBidder();
         else if (watched == m_pub)
             choosePub();
-        else if (watched == m_paddle && m_btnPaddle->isEnabled())
+        else if (watched == m_paddle)
             choosePaddle();
     }
     return QDialog::eventFilter(watched, event);
@@ -329,13 +323,11 @@ void TfrmRegisterEdit::choosePaddle()
         MsgBox::warning(this, QStringLiteral("请首先选择公告号，然后再指定竞价牌号！"));
         return;
     }
-#ifdef QUILLON_HAVE_SELECT_HP
     const std::optional<int> hp = SelectHP(this, m_dm, m_reg.pubId);
     if (!hp)
         return;
     m_reg.hpCode = *hp;
     m_paddle->setText(QString::number(*hp));
-#endif
 }
 
 void TfrmRegisterEdit::startSelfChoice()

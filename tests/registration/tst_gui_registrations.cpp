@@ -14,6 +14,7 @@
 #include "registration/RegisterStore.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
+#include "registration/ui/TfrmHP.h"
 #include "registration/ui/TfrmPubResSelect.h"
 #include "registration/ui/TfrmRegisterEdit.h"
 #include "app/TextUtil.h"
@@ -260,17 +261,31 @@ void TestGuiRegistrations::editorChecksAndSavesWithLotsAndJointBidder()
     QVERIFY(press(editor, "btnSave"));
     QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("竟价牌号必须指定！"));
 
-    // The paddle comes from the paddle picker; it stands in here until that
-    // window is part of the build.
-    editor->m_reg.hpCode = 8;
+    // Paddle 7 is held by another registration of this announcement: the
+    // picker offers 8 only.
+    for (int hp : {7, 8})
+        QVERIFY(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), hp}}) > 0);
+    QVERIFY(m_dm.insert(QStringLiteral("TRegisterMain"), {{QStringLiteral("PubID"), m_pub}, {QStringLiteral("HPCode"), 7}}) > 0);
+    {
+        ModalDialog<TfrmHP> picker([](TfrmHP *d) {
+            auto *grid = d->findChild<ListGrid *>(QStringLiteral("gridHP"));
+            QCOMPARE(grid->rowCount(), 1);
+            QVERIFY(press(d, "btnSelect"));
+        });
+        QVERIFY(press(editor, "btnPaddle"));
+    }
+    QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("edtHPCode"))->text(), QStringLiteral("8"));
     MsgBox::clearShown();
     QPointer<TfrmRegisterEdit> guard(editor);
     QVERIFY(press(editor, "btnSave"));
     QCOMPARE(MsgBox::shownTexts(), QStringList()); // 25 is the largest listed deposit: no question
     QTRY_VERIFY(!guard || !guard->isVisible());
     // TimerRegRef brings the new row into the list.
-    QTRY_COMPARE(page.grid()->rowCount(), 1);
-    const int id = page.grid()->currentId();
+    QTRY_COMPARE(page.grid()->rowCount(), 2);
+    const int id = m_dm.GetDataBySQL(QStringLiteral("select ID from TRegisterMain where BillID=?"),
+                                     {QStringLiteral("BM202603-0001")})
+                       .toInt();
+    QVERIFY(page.grid()->selectId(id));
     const std::optional<Registration> reg = RegisterStore::load(m_dm, id);
     QVERIFY(reg);
     QCOMPARE(reg->billId, QStringLiteral("BM202603-0001"));
