@@ -415,7 +415,6 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
             progress(percent);
         }
     };
-    report(0);
     for (;;) {
         if (cancel)
             return cancelled();
@@ -434,6 +433,8 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
         const bool threePass = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
         const int passes = threePass ? 3 : 1;
         const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
+        if (frames.empty())
+            report(expected > 0 ? 0 : -1);
         if (expected > 0)
             frame.data.reserve(qsizetype(expected));
         for (;;) {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -146,7 +147,7 @@ void TestScanner::scanGivesCompleteJpegOfTheFrame()
     QVERIFY(!decoded.isNull());
     QCOMPARE(decoded.size(), size);
     QVERIFY(qAbs(qGray(decoded.pixel(size.width() / 2, size.height() / 2)) - gray) <= 8);
-    QCOMPARE(seen.value(0), 0);
+    QVERIFY(!seen.isEmpty() && seen.first() <= 0);  // -1: a page of unknown length
     QCOMPARE(seen.last(), 100);
     // Only the JPEG is left: the bitmap on the way is gone.
     QCOMPARE(filesInFolder(), QStringList{QStringLiteral("card.JPG")});
@@ -186,8 +187,13 @@ void TestScanner::failedScanLeavesNoPicture()
     QFETCH(QString, message);
     m_out = std::make_unique<QTemporaryDir>();
     std::atomic_bool cancel = false;
+    // The test scanner answers the first read at once, while its reader
+    // thread may still be setting up; it stops that thread with an
+    // asynchronous cancel, which must not catch it inside malloc. A moment
+    // at the start of the page lets it reach its pipe first.
+    const auto settle = [](int) { QThread::msleep(50); };
     const ScanOutcome out =
-        Scanner::scanToJpeg(device, m_out->filePath(QStringLiteral("card.JPG")), options, cancel, {});
+        Scanner::scanToJpeg(device, m_out->filePath(QStringLiteral("card.JPG")), options, cancel, settle);
     QCOMPARE(int(out.status), int(ScanOutcome::Failed));
     QCOMPARE(out.message, message);
     QVERIFY(out.image.isNull());
