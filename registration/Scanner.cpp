@@ -428,8 +428,10 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
         if (st != SANE_STATUS_GOOD)
             return failure(failed(QStringLiteral("图像传输失败："), st));
         const SANE_Parameters &p = frame.params;
-        if (!supported(p) || frames.size() >= 3)
+        if (!supported(p) || frames.size() >= 3) {
+            QThread::msleep(50);  // the reader thread just started: see below
             return failure(unsupportedMessage(p));
+        }
         const bool threePass = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
         const int passes = threePass ? 3 : 1;
         const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
@@ -446,8 +448,13 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
                 return cancelled();
             if (st == SANE_STATUS_EOF)
                 break;
-            if (st != SANE_STATUS_GOOD)
+            if (st != SANE_STATUS_GOOD) {
+                // Backends stop their reader thread with an asynchronous
+                // cancel; one that failed at once may still be setting that
+                // thread up, and must not be cut off inside the allocator.
+                QThread::msleep(50);
                 return failure(failed(QStringLiteral("图像传输失败："), st));
+            }
             if (expected > 0) {
                 const qint64 done = std::min<qint64>(frame.data.size(), expected);
                 report(int((qint64(frames.size()) * 100 + done * 100 / expected) / passes));
