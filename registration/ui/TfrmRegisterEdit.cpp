@@ -11,14 +11,8 @@
 
 #include "exchange/ExchangeFiles.h"
 #include "registration/ui/TfrmAutoSelectHP.h"
-#include "registration/ui/TfrmHP.h"
-
-// The identity pictures are a separate piece; until it is in the build the
-// picture pages stay off.
-#if __has_include("registration/ui/IdCardPicture.h") && __has_include("registration/ui/IdCardPicture.cpp")
 #include "registration/ui/IdCardPicture.h"
-#define QUILLON_HAVE_IDCARD 1
-#endif
+#include "registration/ui/TfrmHP.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -219,18 +213,10 @@ void TfrmRegisterEdit::buildUi()
 
 QWidget *TfrmRegisterEdit::makePicturePage(int side)
 {
-#ifdef QUILLON_HAVE_IDCARD
     auto *picture = new IdCardPicture(this);
     picture->setObjectName(side == 0 ? QStringLiteral("picFront") : QStringLiteral("picBack"));
     (side == 0 ? m_front : m_back) = picture;
     return picture;
-#else
-    auto *placeholder = new QLabel(QStringLiteral("证件图片功能将在后续版本中提供。"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    (side == 0 ? m_front : m_back) = placeholder;
-    return placeholder;
-#endif
 }
 
 void TfrmRegisterEdit::showRegistration()
@@ -245,16 +231,14 @@ void TfrmRegisterEdit::showRegistration()
     m_lotGroup->setEnabled(!m_reg.allPP);
     showLots();
     showUnions();
-#ifdef QUILLON_HAVE_IDCARD
     if (!m_isNew) {
         const QString front = RegisterStore::frontPictureFile(m_reg.id);
         const QString back = RegisterStore::backPictureFile(m_reg.id);
         if (QFileInfo::exists(front))
-            static_cast<IdCardPicture *>(m_front)->setStoredFile(front);
+            m_front->setStoredFile(front);
         if (QFileInfo::exists(back))
-            static_cast<IdCardPicture *>(m_back)->setStoredFile(back);
+            m_back->setStoredFile(back);
     }
-#endif
 }
 
 void TfrmRegisterEdit::showLots()
@@ -400,12 +384,10 @@ void TfrmRegisterEdit::collect()
 {
     m_reg.earnestMoney = m_deposit->value();
     m_reg.allPP = m_allPP->isChecked();
-#ifdef QUILLON_HAVE_IDCARD
-    auto *front = static_cast<IdCardPicture *>(m_front);
-    auto *back = static_cast<IdCardPicture *>(m_back);
+    IdCardPicture *front = m_front;
+    IdCardPicture *back = m_back;
     m_reg.newFrontPicture = front->hasNewPicture() ? front->newPictureFile() : QString();
     m_reg.newBackPicture = back->hasNewPicture() ? back->newPictureFile() : QString();
-#endif
 }
 
 bool TfrmRegisterEdit::SaveData()
@@ -434,10 +416,8 @@ bool TfrmRegisterEdit::SaveData()
     }
     // Someone registered meanwhile: the number stored is the one shown now.
     m_billId->setText(m_reg.billId);
-#ifdef QUILLON_HAVE_IDCARD
-    static_cast<IdCardPicture *>(m_front)->clearNewPicture();
-    static_cast<IdCardPicture *>(m_back)->clearNewPicture();
-#endif
+    m_front->clearNewPicture();
+    m_back->clearNewPicture();
     m_saved = true;
     raiseSavedFlag();
     close();
@@ -457,12 +437,10 @@ void TfrmRegisterEdit::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-#ifdef QUILLON_HAVE_IDCARD
     if (!m_saved) {
-        static_cast<IdCardPicture *>(m_front)->clearNewPicture();
-        static_cast<IdCardPicture *>(m_back)->clearNewPicture();
+        m_front->clearNewPicture();
+        m_back->clearNewPicture();
     }
-#endif
     // The second screen goes back to its idle picture.
     ExchangeFiles::writeDisplayWork(QStringLiteral("INIT"));
     if (s_selfChoiceOwner == this)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class IdCardPicture;
 class ListGrid;
 class NumberEdit;
 class QCheckBox;
@@ -79,8 +80,8 @@ private:
     ListGrid *m_lotGrid = nullptr;
     ListGrid *m_unionGrid = nullptr;
     QTabWidget *m_pictures = nullptr;
-    QWidget *m_front = nullptr; // identity card pictures (front, back)
-    QWidget *m_back = nullptr;
+    IdCardPicture *m_front = nullptr; // identity card pictures (front, back)
+    IdCardPicture *m_back = nullptr;
     QLabel *m_hint = nullptr;
     QPushButton *m_btnBidder = nullptr, *m_btnPub = nullptr, *m_btnPaddle = nullptr, *m_btnSelfChoice = nullptr,
                 *m_btnLots = nullptr, *m_btnAddUnion = nullptr, *m_btnDelUnion = nullptr, *m_btnSave = nullptr,

@@ -14,12 +14,14 @@
 #include "registration/RegisterStore.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
+#include "registration/ui/IdCardPicture.h"
 #include "registration/ui/TfrmHP.h"
 #include "registration/ui/TfrmPubResSelect.h"
 #include "registration/ui/TfrmRegisterEdit.h"
 #include "app/TextUtil.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <QApplication>
@@ -76,6 +78,7 @@ private slots:
     void editorChecksAndSavesWithLotsAndJointBidder();
     void twoEditorsOpenAtOnceSaveOnTheirOwn();
     void bidderChoosesThePaddleOnTheSecondScreen();
+    void identityPictureIsStoredWithTheRegistration();
 
 private:
     int bidder(const QString &name, const QString &code)
@@ -360,6 +363,39 @@ void TestGuiRegistrations::bidderChoosesThePaddleOnTheSecondScreen()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !qobject_cast<TfrmRegisterEdit *>(w))
             w->close();
+}
+
+void TestGuiRegistrations::identityPictureIsStoredWithTheRegistration()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString source = m_db.installDir() + QStringLiteral("card.jpg");
+    QVERIFY(image.save(source, "JPG"));
+    QVERIFY(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 5}}) > 0);
+
+    TfrmRegisterEdit *editor = ShowEditRegister(nullptr, m_dm, -1);
+    QVERIFY(editor);
+    pickBidder(editor, "btnBidder", QStringLiteral("张三"));
+    pickPub(editor);
+    {
+        ModalDialog<TfrmHP> picker([](TfrmHP *d) { QVERIFY(press(d, "btnSelect")); });
+        QVERIFY(press(editor, "btnPaddle"));
+    }
+    auto *front = editor->findChild<IdCardPicture *>(QStringLiteral("picFront"));
+    QVERIFY(front);
+    FileDialog::queueFileName(source);
+    QVERIFY(press(front, "btnChooseFile"));
+    QVERIFY(front->hasNewPicture());
+
+    QPointer<TfrmRegisterEdit> guard(editor);
+    MsgBox::queueAnswer(true); // the deposit question
+    QVERIFY(press(editor, "btnSave"));
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    const int id = m_dm.GetDataBySQL(QStringLiteral("select ID from TRegisterMain where HPCode=5")).toInt();
+    QVERIFY(id > 0);
+    QImage stored(RegisterStore::frontPictureFile(id));
+    QCOMPARE(stored.size(), image.size());
+    QVERIFY(!QFile::exists(RegisterStore::backPictureFile(id)));
 }
 
 // Two screens side by side, as at the desk, so the bidders' own choice has
