@@ -1,6 +1,7 @@
 // The bidders' own paddle choice on the second screen: the grid rule, the
 // window's answers to the exchange files, and the choice written back.
 #include "TestDb.h"
+#include "TwoScreens.h"
 #include "UserInput.h"
 
 #include "app/AppPaths.h"
@@ -381,21 +382,10 @@ void TestAutoSelectHP::withoutSecondScreenTheWarningShows()
 int main(int argc, char **argv)
 {
     QTemporaryDir configDir;
-    if (qEnvironmentVariableIsSet(kSingleScreen)) {
+    if (qEnvironmentVariableIsSet(kSingleScreen))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        const QString config = configDir.filePath(QStringLiteral("screens.json"));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        // The offscreen platform orders its screens by name; the first is the primary one.
-        f.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, "screens": [
-            {"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-            {"name": "projector", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
-        ]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    }
+    else if (!useTwoOffscreenScreens(configDir))
+        return 1;
     QApplication app(argc, argv);
     TestAutoSelectHP test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -3,6 +3,7 @@
 // and new registrations saved from editors that stay open side by side.
 #include "ModalDialog.h"
 #include "TestDb.h"
+#include "TwoScreens.h"
 #include "UserInput.h"
 
 #include "app/Clock.h"
@@ -403,16 +404,8 @@ void TestGuiRegistrations::identityPictureIsStoredWithTheRegistration()
 int main(int argc, char **argv)
 {
     QTemporaryDir configDir;
-    const QString config = configDir.filePath(QStringLiteral("screens.json"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!useTwoOffscreenScreens(configDir))
         return 1;
-    f.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, "screens": [
-        {"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "projector", "x": 1280, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
-    ]})");
-    f.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestGuiRegistrations test;
     QTEST_SET_MAIN_SOURCE_PATH
