@@ -1,5 +1,6 @@
 #include "app/SysParams.h"
 
+#include "app/AppPaths.h"
 #include "app/ManagerPassword.h"
 #include "app/TDM.h"
 
@@ -127,3 +128,18 @@ QString message(PassChange result)
 }
 
 } // namespace SysParamsStore
+
+QColor colorFromStored(int stored)
+{
+    return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
+}
+
+int colorToStored(const QColor &color)
+{
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+QString paddleSelectBackgroundFile()
+{
+    return AppPaths::ExePath() + QStringLiteral("DB/HPSelectBack/HPSelectBack.JPG");
+}

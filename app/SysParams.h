@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class TDM;
@@ -38,6 +39,13 @@ struct SysParams : ParaRow
 
 // The settings every part of the program reads.
 SysParams &Para();
+
+// Colours are stored as the desk has always stored them: 0x00BBGGRR.
+QColor colorFromStored(int stored);
+int colorToStored(const QColor &color);
+
+// The background picture of the bidders' own paddle choice.
+QString paddleSelectBackgroundFile();
 
 namespace SysParamsStore {
 

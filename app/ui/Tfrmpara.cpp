@@ -1,7 +1,6 @@
 #include "app/ui/Tfrmpara.h"
 #include "app/ui/DialogLayout.h"
 
-#include "app/AppPaths.h"
 #include "app/FileUtil.h"
 #include "app/TDM.h"
 #include "app/TextUtil.h"
@@ -22,23 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
-namespace {
-// Colours are stored as the desk has always stored them: 0x00BBGGRR.
-QColor fromStored(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-int toStored(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-QString backgroundFile()
-{
-    return AppPaths::ExePath() + QStringLiteral("DB/HPSelectBack/HPSelectBack.JPG");
-}
-} // namespace
 
 Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -157,7 +139,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     if (m_row.id >= 0)
         fillFrom(m_row);
     showColor();
-    const QImage back(backgroundFile());
+    const QImage back(paddleSelectBackgroundFile());
     if (!back.isNull()) {
         m_background = back;
         m_preview->setPixmap(QPixmap::fromImage(back.scaled(m_preview->size(), Qt::KeepAspectRatio,
@@ -207,19 +189,19 @@ void Tfrmpara::readInto(ParaRow &row) const
 void Tfrmpara::showColor()
 {
     QPalette pal = m_swatch->palette();
-    pal.setColor(QPalette::Window, fromStored(m_color));
+    pal.setColor(QPalette::Window, colorFromStored(m_color));
     m_swatch->setPalette(pal);
-    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(fromStored(m_color).name()));
+    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(colorFromStored(m_color).name()));
 }
 
 void Tfrmpara::chooseColor()
 {
     if (MsgBox::isScripted())
         return;
-    const QColor c = QColorDialog::getColor(fromStored(m_color), this, QStringLiteral("设置号牌网格背景色"));
+    const QColor c = QColorDialog::getColor(colorFromStored(m_color), this, QStringLiteral("设置号牌网格背景色"));
     if (!c.isValid())
         return;
-    m_color = toStored(c);
+    m_color = colorToStored(c);
     showColor();
 }
 
@@ -253,9 +235,9 @@ void Tfrmpara::save()
     m_row = row;
     if (m_backgroundChanged) {
         // The picture is a convenience: failing to store it does not undo the save.
-        QDir().mkpath(QFileInfo(backgroundFile()).absolutePath());
-        if (!CopyFileStream(m_backgroundSource, backgroundFile()))
-            m_background.save(backgroundFile(), "JPG");
+        QDir().mkpath(QFileInfo(paddleSelectBackgroundFile()).absolutePath());
+        if (!CopyFileStream(m_backgroundSource, paddleSelectBackgroundFile()))
+            m_background.save(paddleSelectBackgroundFile(), "JPG");
     }
     accept();
 }

@@ -1,6 +1,5 @@
 #include "registration/ui/TfrmAutoSelectHP.h"
 
-#include "app/AppPaths.h"
 #include "app/SysParams.h"
 #include "app/TDM.h"
 #include "app/ui/MsgBox.h"
@@ -30,16 +29,6 @@ QPointer<TfrmAutoSelectHP> s_window;
 constexpr int kTitleBand = 110;
 constexpr int kButtonBand = 90;
 
-// Colours are stored as the desk has always stored them: 0x00BBGGRR.
-QColor storedColor(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-QString backgroundFile()
-{
-    return AppPaths::ExePath() + QStringLiteral("DB/HPSelectBack/HPSelectBack.JPG");
-}
 
 QString chosenText(int code)
 {
@@ -214,7 +203,7 @@ void TfrmAutoSelectHP::showIdle()
     m_grid->setRowCount(0);
     m_grid->setColumnCount(0);
     // The picture may have been replaced in the parameters since last time.
-    m_background = QPixmap(backgroundFile());
+    m_background = QPixmap(paddleSelectBackgroundFile());
     m_title->setText(Para().entName);
     m_idleCaption->show();
     for (QWidget *w : {static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_bigNumber),
@@ -275,7 +264,7 @@ void TfrmAutoSelectHP::fillGrid()
     }
     m_grid->setFixedSize(g.width, g.width);
 
-    const QColor cellColor = storedColor(Para().hpSelectGridColor);
+    const QColor cellColor = colorFromStored(Para().hpSelectGridColor);
     QHash<QString, int> sizes; // numbers of one length usually share a size
     for (int i = 0; i < g.n * g.n; ++i) {
         if (i >= m_codes.size()) {
