@@ -14,10 +14,6 @@
 #include <QPainter>
 #include <QSqlRecord>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 const QString kTable = QStringLiteral("TFaceModel");
@@ -42,12 +38,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *why)
     }
     f.close();
     return true;
-}
-
-// Replaces `to` in one step, so a reader never sees half a file.
-bool replaceFile(const QString &from, const QString &to, QString *why)
-{
-    return RenameOver(from, to, why);
 }
 
 std::optional<QByteArray> encodeJpeg(const QImage &image, QString *why)
@@ -175,14 +165,14 @@ bool SaveData(TDM &dm, DisplayTemplate &t, const QString &dir, QString *message,
         dropTemps();
         return fail(saveError());
     }
-    if (!replaceFile(itemTmp, itemFile, &why)) {
+    if (!RenameOver(itemTmp, itemFile, &why)) {
         dropTemps();
         if (isNew)
             QFile::remove(itemFile);
         return fail(saveError());
     }
     if (!jpeg.isEmpty()) {
-        if (!replaceFile(backTmp, backFile, &why)) {
+        if (!RenameOver(backTmp, backFile, &why)) {
             dropTemps();
             if (isNew)
                 QFile::remove(itemFile);
