@@ -121,6 +121,11 @@ QString readTextFile(const QString &path, bool *ok, QString *error)
     }
     if (ok)
         *ok = true;
+    return decodeText(bytes);
+}
+
+QString decodeText(const QByteArray &bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())

@@ -40,6 +40,9 @@ int CountOccurrences(const QString &pattern, const QString &text);
 // a name without a point is returned as it is.
 QString FileExtensionOf(const QString &fileName);
 
+// Text from a file's bytes: UTF-8 (a byte order mark is dropped), or GBK
+// when the bytes are not valid UTF-8.
+QString decodeText(const QByteArray &bytes);
 // Reads a whole text file: UTF-8 (a byte order mark is dropped), or GBK when
 // the bytes are not valid UTF-8, as older files of the program are. *ok is
 // false (and *error set) when the file cannot be read.

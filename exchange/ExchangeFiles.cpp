@@ -95,19 +95,25 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error,
 ReadResult readLines(const QString &path, bool removeAfter)
 {
     ReadResult r;
-    bool ok = false;
-    QString text = readTextFile(path, &ok);
-    if (!ok)
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return r;
-    // Both encodings keep CR and LF as they are, so the text ends as the bytes do.
-    if (!text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'))) {
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return r;
+    f.close();
+    // Judged on the bytes: a GBK decoder quietly drops a lone lead byte at
+    // the end, which would make a half-written file look finished.
+    if (!bytes.endsWith('\n') && !bytes.endsWith('\r')) {
         r.state = ReadState::Incomplete;
         return r;
     }
+    QString text = decodeText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     r.lines = text.split(QLatin1Char('\n'));
-    r.lines.removeLast(); // what follows the last terminator is empty
+    if (r.lines.last().isEmpty())
+        r.lines.removeLast(); // what follows the last terminator
     r.state = ReadState::Complete;
     if (removeAfter)
         QFile::remove(path);
