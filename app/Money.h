@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Money on the desk and in documents. Amounts are stored in 万元 with four
+// decimals; a lot bid in yuan (MoneyUnit 1) is shown and typed in yuan.
+namespace Money {
+
+enum Unit { Wan = 0, Yuan = 1 }; // TRes.MoneyUnit
+
+// "万元" or "元".
+QString unitLabel(int moneyUnit);
+// A stored 万元 amount in the desk unit of the lot, and back.
+double toDesk(double wan, int moneyUnit);
+double fromDesk(double desk, int moneyUnit);
+
+// Fixed decimals, halves rounded away from zero as the printed forms always
+// did ("0.0000", "0.00"); never "-0.00".
+QString fixed(double value, int decimals);
+inline QString f4(double value) { return fixed(value, 4); }
+inline QString f2(double value) { return fixed(value, 2); }
+// "#,0": whole number with thousands separators.
+QString grouped(double value);
+// The desk price format: "0.00" for a yuan lot, "0.0000" for a 万元 lot.
+QString deskText(double deskValue, int moneyUnit);
+
+// A typed or pasted amount: blanks and thousands separators (",", "，")
+// dropped, full-width digits and point accepted, a leading "¥" or "￥" and a
+// trailing unit word ("元", "万元", "万") ignored. nullopt for anything else
+// (letters, two points, a sign in the middle, nothing at all, not finite).
+std::optional<double> parseAmount(const QString &text);
+
+} // namespace Money
