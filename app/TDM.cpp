@@ -65,6 +65,9 @@ bool TDM::open(const DbConfig &config, QString *error)
     QString why;
     if (!Schema::looksLikeOurs(db, &why))
         return fail(QStringLiteral("not a database of this program: %1").arg(why));
+    // A database made by an earlier version gets the later tables; what
+    // cannot be added (a read-only file, say) shows up where it is used.
+    Schema::upgrade(db);
     m_lastError.clear();
     return true;
 }

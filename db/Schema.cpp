@@ -106,6 +106,16 @@ const Table kTables[] = {
                {"CheckZCRInfo", T::Int, "0"}, {"UseCJZS", T::Int, "0"}, {"SHowHisPubOnStart", T::Int, "1"},
                {"HintAutoBakOnClose", T::Int, "1"}, {"ClientVerExd", T::Text}, {"ManagerPass", T::Text}}},
     {"TEmployee", {{"ID", T::Key}, {"name", T::Text}, {"EMail", T::Text}}},
+    // Who changed what on the desk: written in the same transaction as the change.
+    {"TAuditTrail", {{"ID", T::Key}, {"OcrTime", T::Date}, {"UserName", T::Text}, {"PubID", T::Int, "-1"},
+                     {"ResID", T::Int, "-1"}, {"Action", T::Text}, {"OldValue", T::Text}, {"NewValue", T::Text}}},
+};
+
+// Added after the first databases were made: upgrade() creates them when missing.
+const char *const kLaterTables[] = {"TAuditTrail"};
+const char *const kLaterIndexes[] = {
+    "CREATE UNIQUE INDEX IF NOT EXISTS IX_TSaleSuccess_BillID ON TSaleSuccess (BillID)",
+    "CREATE INDEX IF NOT EXISTS IX_TAuditTrail_ResID ON TAuditTrail (ResID, ID)",
 };
 
 // The deal results with the names the statistics group by.
@@ -147,20 +157,26 @@ QString defaultFor(const Col &c)
     return {};
 }
 
+QString tableDdl(const Table &t, bool pg, bool ifNotExists)
+{
+    QStringList cols;
+    for (const Col &c : t.cols) {
+        QString line = QString::fromLatin1(c.name) + QLatin1Char(' ') + typeSql(c.type, pg);
+        const QString def = defaultFor(c);
+        if (!def.isEmpty() && c.type != T::Key && c.type != T::PlainKey)
+            line += QStringLiteral(" DEFAULT ") + def;
+        cols << line;
+    }
+    return QStringLiteral("CREATE TABLE %1%2 (%3)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), QString::fromLatin1(t.name),
+             cols.join(QStringLiteral(", ")));
+}
+
 QStringList ddl(bool pg)
 {
     QStringList out;
-    for (const Table &t : kTables) {
-        QStringList cols;
-        for (const Col &c : t.cols) {
-            QString line = QString::fromLatin1(c.name) + QLatin1Char(' ') + typeSql(c.type, pg);
-            const QString def = defaultFor(c);
-            if (!def.isEmpty() && c.type != T::Key && c.type != T::PlainKey)
-                line += QStringLiteral(" DEFAULT ") + def;
-            cols << line;
-        }
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(QString::fromLatin1(t.name), cols.join(QStringLiteral(", ")));
-    }
+    for (const Table &t : kTables)
+        out << tableDdl(t, pg, false);
     // Lookups every window makes by these columns.
     out << QStringLiteral("CREATE INDEX IX_TRes_PubID ON TRes (PubID, PMSort)")
         << QStringLiteral("CREATE INDEX IX_TRes_ResCode ON TRes (ResCode)")
@@ -178,6 +194,9 @@ QStringList ddl(bool pg)
         << QStringLiteral("CREATE INDEX IX_TSaleSuccess_ResID ON TSaleSuccess (ResID)")
         << QStringLiteral("CREATE INDEX IX_TSaleSuccess_PubID ON TSaleSuccess (PubID)")
         << QStringLiteral("CREATE UNIQUE INDEX IX_THP_HPCode ON THP (HPCode)");
+    // Two desks closing lots at the same moment never share a bill number.
+    for (const char *stmt : kLaterIndexes)
+        out << QString::fromLatin1(stmt);
     out << QString::fromLatin1(kViewSale);
     return out;
 }
@@ -299,6 +318,23 @@ bool ensureDatabase(const DbConfig &config, bool *created, QString *error)
     QSqlDatabase::removeDatabase(conn);
     if (!ok && !config.isPostgres())
         QFile::remove(config.sqliteFile);
+    return ok;
+}
+
+bool upgrade(QSqlDatabase &db, QString *error)
+{
+    const bool pg = db.driverName() == QLatin1String("QPSQL");
+    for (const char *name : kLaterTables) {
+        for (const Table &t : kTables) {
+            if (qstrcmp(t.name, name) == 0 && !run(db, tableDdl(t, pg, true), {}, error))
+                return false;
+        }
+    }
+    bool ok = true;
+    // An older file may already hold two equal bill numbers: it keeps
+    // working without the index rather than not opening at all.
+    for (const char *stmt : kLaterIndexes)
+        ok = run(db, QString::fromLatin1(stmt), {}, error) && ok;
     return ok;
 }
 

@@ -31,6 +31,11 @@ bool create(QSqlDatabase &db, QString *error = nullptr);
 // whether anything was created.
 bool ensureDatabase(const DbConfig &config, bool *created, QString *error);
 
+// Adds what later versions of the program added (tables, indexes) to a
+// database of ours that lacks it. Existing rows are never touched. False
+// and *error when a piece could not be added; what could be added stays.
+bool upgrade(QSqlDatabase &db, QString *error = nullptr);
+
 // True when the open database carries our schema (the marker for SQLite and
 // the core tables for both engines).
 bool looksLikeOurs(QSqlDatabase &db, QString *why = nullptr);
