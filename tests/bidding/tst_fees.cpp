@@ -1,6 +1,9 @@
 // The fee computations on fixed bracket lists: the two commission methods,
-// the insurance and other fees, and the catalogue fee.
+// the insurance and other fees, and the catalogue fee; and the checks of the
+// bracket editor's fields.
+#include "app/TextUtil.h"
 #include "bidding/Fees.h"
+#include "results/CastRateStore.h"
 
 #include <QtTest>
 
@@ -44,6 +47,8 @@ private slots:
     void computations_data();
     void computations();
     void bothMethodsAgreeWithinTheFirstBracket();
+    void bracketEntryChecks_data();
+    void bracketEntryChecks();
 };
 
 void TestFees::computations_data()
@@ -127,6 +132,53 @@ void TestFees::bothMethodsAgreeWithinTheFirstBracket()
         QCOMPARE(lj.buyerRate, 0.035);
         QCOMPARE(one.sellerRate, 0.01);
     }
+}
+
+void TestFees::bracketEntryChecks_data()
+{
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("storedMin");
+    QTest::addColumn<int>("storedMax");
+
+    const QString order = CastRateStore::msgBoundsOrder();
+    const QString rate = CastRateStore::msgRateRequired();
+    const QString large = CastRateStore::msgBoundTooLarge();
+    QTest::newRow("ordinary bracket") << "0" << "100" << "3.50" << QString() << 0 << 100;
+    QTest::newRow("open upper bound") << "100" << "∞" << "3" << QString() << 100 << Fees::NoUpperBound;
+    QTest::newRow("equal bounds") << "100" << "100" << "3" << order << 0 << 0;
+    QTest::newRow("upper below lower") << "100" << "50" << "3" << order << 0 << 0;
+    QTest::newRow("blank upper is 0") << "100" << "" << "3" << order << 0 << 0;
+    QTest::newRow("bounds checked before the rate") << "100" << "50" << "0.00" << order << 0 << 0;
+    QTest::newRow("zero buyer's rate") << "0" << "100" << "0.00" << rate << 0 << 0;
+    QTest::newRow("blank buyer's rate") << "0" << "100" << "" << rate << 0 << 0;
+    QTest::newRow("largest 32-bit bound") << "0" << "2147483647" << "1" << QString() << 0 << 2147483647;
+    QTest::newRow("upper bound beyond 32 bits") << "0" << "2147483648" << "1" << large << 0 << 0;
+    QTest::newRow("lower bound beyond 32 bits, open") << "9999999999" << "∞" << "1" << large << 0 << 0;
+    QTest::newRow("ten-digit bounds compare as 64-bit") << "4294967296" << "4294967295" << "1" << order << 0 << 0;
+}
+
+void TestFees::bracketEntryChecks()
+{
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(QString, rate);
+    QFETCH(QString, refusal);
+    Fees::Bracket b;
+    const QString got = CastRateStore::parse({min, max, rate, QStringLiteral("1.25"), QStringLiteral(""),
+                                              QStringLiteral("0.5")},
+                                             b);
+    QCOMPARE(got, refusal);
+    if (!refusal.isEmpty())
+        return;
+    QTEST(b.minMoney, "storedMin");
+    QTEST(b.maxMoney, "storedMax");
+    QCOMPARE(b.rate, NormalizeNumberText(rate).toDouble());
+    QCOMPARE(b.rateZR, 1.25);
+    QCOMPARE(b.bxCust, 0.0);
+    QCOMPARE(b.otherCust, 0.5);
 }
 
 QTEST_GUILESS_MAIN(TestFees)
