@@ -324,6 +324,9 @@ bool ensureDatabase(const DbConfig &config, bool *created, QString *error)
 bool upgrade(QSqlDatabase &db, QString *error)
 {
     const bool pg = db.driverName() == QLatin1String("QPSQL");
+    // "already exists, skipping" is the usual case, not news.
+    if (pg)
+        run(db, QStringLiteral("SET client_min_messages TO WARNING"), {}, nullptr);
     for (const char *name : kLaterTables) {
         for (const Table &t : kTables) {
             if (qstrcmp(t.name, name) == 0 && !run(db, tableDdl(t, pg, true), {}, error))

@@ -1,0 +1,623 @@
+#include "bidding/DeskState.h"
+
+#include "app/Clock.h"
+#include "app/Money.h"
+#include "app/SysParams.h"
+#include "app/TDM.h"
+#include "bidding/Fees.h"
+#include "bidding/LadderStore.h"
+#include "catalogue/LotCodes.h"
+#include "catalogue/LotStore.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+DeskState::DeskState(TDM &dm)
+    : m_dm(dm)
+{
+}
+
+QString DeskState::msgChoosePubFirst()
+{
+    return QStringLiteral("请首先选择公告！");
+}
+
+QString DeskState::msgNoLots()
+{
+    return QStringLiteral("选定的公告没有可交易的拍品！");
+}
+
+QString DeskState::msgHostFieldsRequired()
+{
+    return QStringLiteral("根据您的参数设置：拍卖主持,拍卖会主持,监督人,监督机构等信息必须输入！");
+}
+
+QString DeskState::msgNotRegistered()
+{
+    return QStringLiteral("请输入正确的竞价牌号，输入的牌号不在对应拍品报名人之列！");
+}
+
+QString DeskState::msgNotInPool()
+{
+    return QStringLiteral("请输入正确的竞价牌号，输入的牌号未在基本信息中登记！");
+}
+
+QString DeskState::msgPriceTooLow(double latest)
+{
+    return QStringLiteral("输入价格错误！本次交易上次拍卖价是 ") + Money::f2(latest) + QStringLiteral("！");
+}
+
+QString DeskState::msgReadFailed()
+{
+    return QStringLiteral("读取数据库发生错误！");
+}
+
+QString DeskState::msgBadPrice()
+{
+    return QStringLiteral("请输入正确的举牌价格！");
+}
+
+// --- announcement and lots
+
+QString DeskState::chooseAnnouncement(int pubId, const QString &pubCode, const QString &pubTitle)
+{
+    QString error;
+    std::optional<QVector<SaleLot>> lots = BidStore::lotsOf(m_dm, pubId, &error);
+    if (!lots)
+        return msgReadFailed();
+    m_pubId = pubId;
+    m_pubCode = pubCode;
+    m_pubTitle = pubTitle;
+    m_lots = *lots;
+    if (std::optional<QList<int>> all = BidStore::allPaddles(m_dm))
+        m_allPaddles = *all;
+    ExchangeRates::ReadyWHBL(m_dm, m_rates);
+    // ReadyDTJJGZ: the ladder is off until the clerk picks a template.
+    m_templates.clear();
+    if (std::optional<QVector<LadderStore::LadderTemplate>> t = LadderStore::templates(m_dm)) {
+        for (const LadderStore::LadderTemplate &lt : *t)
+            m_templates << qMakePair(lt.id, lt.name);
+    }
+    m_ladderChoice = 0;
+    m_rule.ladderOn = false;
+    m_rule.ladder.clear();
+    m_current = -1;
+    selectLot(m_lots.isEmpty() ? -1 : 0);
+    return QString();
+}
+
+QString DeskState::reloadLots()
+{
+    if (m_pubId < 0)
+        return QString();
+    std::optional<QVector<SaleLot>> lots = BidStore::lotsOf(m_dm, m_pubId);
+    if (!lots)
+        return msgReadFailed();
+    const int keepId = currentLot() ? currentLot()->id : -1;
+    m_lots = *lots;
+    int index = m_lots.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_lots.size(); ++i) {
+        if (m_lots.at(i).id == keepId)
+            index = i;
+    }
+    m_current = index;
+    prepare();
+    return QString();
+}
+
+const SaleLot *DeskState::currentLot() const
+{
+    return m_current >= 0 && m_current < m_lots.size() ? &m_lots.at(m_current) : nullptr;
+}
+
+void DeskState::selectLot(int index)
+{
+    m_current = index >= 0 && index < m_lots.size() ? index : -1;
+    prepare();
+}
+
+int DeskState::findLot(const QString &resCode) const
+{
+    for (int i = 0; i < m_lots.size(); ++i) {
+        if (m_lots.at(i).resCode == resCode)
+            return i;
+    }
+    return -1;
+}
+
+bool DeskState::nextLot()
+{
+    if (m_current < 0 || m_current + 1 >= m_lots.size())
+        return false;
+    selectLot(m_current + 1);
+    return true;
+}
+
+QList<QPair<QString, QString>> DeskState::lotLines() const
+{
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < m_lots.size(); ++i)
+        out << qMakePair(QString::number(i + 1), m_lots.at(i).resName);
+    return out;
+}
+
+void DeskState::prepare()
+{
+    m_started = false;
+    m_bidButtonsVisible = false;
+    m_closedHere = false;
+    m_applause = false;
+    m_bids.clear();
+    m_registered.clear();
+    m_latest = 0;
+    m_mainPicture.clear();
+    m_priceText.clear();
+    m_nextCopied = false;
+    const SaleLot *l = currentLot();
+    if (!l) {
+        m_status.clear();
+        m_nextPriceText.clear();
+        m_incrementText.clear();
+        m_paddleText.clear();
+        return;
+    }
+    // The row as it is now: another desk may have changed it.
+    if (std::optional<SaleLot> fresh = BidStore::lot(m_dm, l->id))
+        m_lots[m_current] = *fresh;
+    l = currentLot();
+    const double start = Money::toDesk(l->moneyStart, l->moneyUnit);
+    const double step = Money::toDesk(l->moneyStep, l->moneyUnit);
+    m_nextPriceText = deskText(start + step);
+    m_incrementText = Money::f2(step);
+    m_status = QStringLiteral("该宗交易将对编号为 [") + m_pubCode + QStringLiteral("] 共 ")
+               + QString::number(m_lots.size()) + QStringLiteral(" 宗拍品进行拍卖");
+    if (std::optional<QList<int>> reg = BidStore::registeredPaddles(m_dm, m_pubId, l->id))
+        m_registered = *reg;
+    m_paddleText = m_registered.isEmpty() ? QString() : QString::number(m_registered.first());
+    reloadBids();
+    const QString file = m_dm.GetDataBySQL(
+        QStringLiteral("select FileName from TResFJ where MainID=? and AsMainMap=1 order by ID"), {l->id});
+    if (!file.isEmpty())
+        m_mainPicture = LotStore::attachmentFolder() + file;
+}
+
+void DeskState::reloadBids()
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return;
+    if (std::optional<QVector<Bid>> bids = BidStore::bidsOf(m_dm, m_pubId, l->id))
+        m_bids = *bids;
+    setLatestFromBids();
+}
+
+void DeskState::setLatestFromBids()
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty())
+        return;
+    const Bid &b = m_bids.first();
+    m_latest = Money::toDesk(l->priceStyle == 1 ? b.price : b.total, l->moneyUnit);
+}
+
+QString DeskState::startCaption() const
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return QStringLiteral("启动交易");
+    switch (l->saleStu) {
+    case LotCodes::Sold:
+    case LotCodes::Passed: return QStringLiteral("已交易完成");
+    case LotCodes::Withdrawn: return QStringLiteral("已撤消拍卖");
+    default: return QStringLiteral("启动交易");
+    }
+}
+
+bool DeskState::startEnabled() const
+{
+    const SaleLot *l = currentLot();
+    return !m_started && !m_closedHere && (!l || l->saleStu == LotCodes::Waiting);
+}
+
+bool DeskState::canReauction() const
+{
+    const SaleLot *l = currentLot();
+    return l && (l->saleStu == LotCodes::Sold || l->saleStu == LotCodes::Passed);
+}
+
+bool DeskState::canChangeStartPrice() const
+{
+    const SaleLot *l = currentLot();
+    return l && l->saleStu == LotCodes::Waiting;
+}
+
+QString DeskState::unitLabel() const
+{
+    const SaleLot *l = currentLot();
+    return Money::unitLabel(l ? l->moneyUnit : Money::Wan);
+}
+
+QString DeskState::startPriceText() const
+{
+    const SaleLot *l = currentLot();
+    return l ? Money::f4(Money::toDesk(l->moneyStart, l->moneyUnit)) : QString();
+}
+
+bool DeskState::dealEnabled() const
+{
+    return m_started && !m_bids.isEmpty();
+}
+
+bool DeskState::noSaleEnabled() const
+{
+    return m_started;
+}
+
+QString DeskState::deskText(double v) const
+{
+    const SaleLot *l = currentLot();
+    return Money::deskText(v, l ? l->moneyUnit : Money::Wan);
+}
+
+// --- increment rules
+
+void DeskState::setUnit(int unit)
+{
+    m_unit = std::clamp(unit, 0, Increment::kMaxUnit);
+}
+
+QStringList DeskState::ladderChoices() const
+{
+    QStringList out{QStringLiteral("不采用")};
+    for (const auto &t : m_templates)
+        out << t.second;
+    return out;
+}
+
+void DeskState::chooseLadder(int index)
+{
+    if (index <= 0 || index > m_templates.size()) {
+        m_ladderChoice = 0;
+        m_rule.ladderOn = false;
+        return;
+    }
+    std::optional<Increment::Ladder> ladder = LadderStore::brackets(m_dm, m_templates.at(index - 1).first);
+    if (!ladder)
+        return;
+    m_ladderChoice = index;
+    m_rule.ladder = *ladder;
+    m_rule.ladderOn = true;
+}
+
+double DeskState::increment() const
+{
+    return Money::parseAmount(m_incrementText).value_or(0.0);
+}
+
+double DeskState::priceField() const
+{
+    return Money::parseAmount(m_priceText).value_or(0.0);
+}
+
+Increment::Rule DeskState::rule() const
+{
+    Increment::Rule r = m_rule;
+    r.use2580 = m_use2580;
+    r.increment = increment();
+    return r;
+}
+
+double DeskState::proposedNext(double p)
+{
+    return Increment::nextPrice(p, rule(), m_unit);
+}
+
+void DeskState::plus()
+{
+    const double p = priceField();
+    const double next = Money::parseAmount(m_nextPriceText).value_or(0.0);
+    m_priceText = deskText(Increment::plus(p, next, rule(), m_unit));
+}
+
+void DeskState::minus()
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return;
+    const double start = Money::toDesk(l->moneyStart, l->moneyUnit);
+    if (std::optional<double> q = Increment::minus(priceField(), increment(), start, m_latest, m_use2580, m_unit))
+        m_priceText = deskText(*q);
+}
+
+bool DeskState::reduce()
+{
+    if (!currentLot())
+        return false;
+    const std::optional<double> q = Increment::reduce(priceField(), increment(), m_latest, m_use2580, m_unit);
+    if (!q)
+        return false;
+    m_priceText = deskText(*q);
+    m_bidButtonsVisible = true;
+    return true;
+}
+
+// --- bids
+
+QString DeskState::startLot(const DeskPeople &people)
+{
+    if (m_pubId < 0)
+        return msgChoosePubFirst();
+    if (m_lots.isEmpty())
+        return msgNoLots();
+    const SaleLot *l = currentLot();
+    if (!l || !startEnabled())
+        return QString();
+    if (Para().checkZCRInfo
+        && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
+            || people.jdjg.trimmed().isEmpty()))
+        return msgHostFieldsRequired();
+    const double start = Money::toDesk(l->moneyStart, l->moneyUnit);
+    m_priceText = Money::deskText(start, l->moneyUnit);
+    m_started = true;
+    m_nextCopied = false;
+    m_unit = Increment::unitFor(start);
+    m_bidButtonsVisible = true;
+    return QString();
+}
+
+QString DeskState::recordBid(const DeskPeople &people)
+{
+    const SaleLot *l = currentLot();
+    if (!l || !m_started)
+        return QString();
+    const QString paddle = m_paddleText.trimmed();
+    bool isNumber = false;
+    const int hp = paddle.toInt(&isNumber);
+    auto listed = [&](const QList<int> &list) { return isNumber && QString::number(hp) == paddle && list.contains(hp); };
+    if (!Para().jjHPNoReg && !listed(m_registered))
+        return msgNotRegistered();
+    if (!listed(m_allPaddles))
+        return msgNotInPool();
+    const std::optional<double> p = Money::parseAmount(m_priceText);
+    if (!p || *p <= 0)
+        return p ? msgPriceTooLow(m_latest) : msgBadPrice();
+    if (!(*p > m_latest))
+        return msgPriceTooLow(m_latest);
+
+    BidStore::NewBid nb;
+    nb.pubId = m_pubId;
+    nb.pubNo = m_pubCode;
+    nb.hpCode = hp;
+    nb.deskPrice = *p;
+    nb.people = people;
+    const BidStore::BidOutcome out = BidStore::recordBid(m_dm, *l, nb);
+    if (!out.ok())
+        return out.message; // nothing stored: the latest price stays what the list shows
+    m_latest = *p;
+    // The bid is committed; the list shows it from the database.
+    reloadBids();
+    m_nextCopied = false;
+    m_nextPriceText = Money::f4(proposedNext(*p));
+    m_priceText.clear();
+    return QString();
+}
+
+void DeskState::paddleClicked(int hpCode)
+{
+    m_paddleText = QString::number(hpCode);
+    if (!m_nextCopied) {
+        m_priceText = m_nextPriceText;
+        m_nextCopied = true;
+    }
+}
+
+QString DeskState::deleteQuestion() const
+{
+    if (m_bids.isEmpty())
+        return QString();
+    return QStringLiteral("您确认删除报价总价为") + QString::number(m_bids.first().total) + QStringLiteral("万的记录吗？");
+}
+
+QString DeskState::deleteNewest()
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty())
+        return QString();
+    const QString msg = BidStore::deleteBid(m_dm, *l, m_bids.first());
+    if (!msg.isEmpty())
+        return msg;
+    m_latest = 0;
+    reloadBids();
+    double base = m_latest;
+    if (base == 0)
+        base = Money::toDesk(l->moneyStart, l->moneyUnit);
+    if (m_rule.ladderOn && l->moneyUnit == Money::Wan) {
+        // Here the 2580 unit comes from the price field, not from the base.
+        m_unit = Increment::unitFor(priceField());
+        m_nextPriceText = deskText(Increment::nextByLadder(base, m_rule.ladder, m_unit));
+    } else {
+        m_nextPriceText = deskText(proposedNext(base));
+    }
+    if (m_bids.isEmpty())
+        m_latest = 0;
+    return QString();
+}
+
+QString DeskState::editNewest(int hpCode, double total, double price)
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty())
+        return QString();
+    const QString msg = BidStore::editBid(m_dm, *l, m_bids.first(), hpCode, total, price);
+    if (!msg.isEmpty())
+        return msg;
+    reloadBids();
+    m_nextPriceText = Money::f4(m_latest + increment());
+    return QString();
+}
+
+QString DeskState::clearBids()
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty())
+        return QString();
+    const QString msg = BidStore::clearBids(m_dm, *l, m_pubId);
+    if (!msg.isEmpty())
+        return msg;
+    m_bids.clear();
+    m_latest = 0;
+    m_nextPriceText = Money::f4(Money::toDesk(l->moneyStart, l->moneyUnit) + increment());
+    return QString();
+}
+
+QString DeskState::updatePaddle()
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty())
+        return QString();
+    bool ok = false;
+    const int hp = m_paddleText.trimmed().toInt(&ok);
+    if (!ok)
+        return QString();
+    const QString msg = BidStore::changeBidPaddle(m_dm, *l, m_bids.first(), hp);
+    if (msg.isEmpty())
+        reloadBids();
+    return msg;
+}
+
+// --- closing
+
+QString DeskState::dealPrecheck() const
+{
+    if (m_bids.isEmpty())
+        return QStringLiteral("没有竞价记录，无法成交！");
+    return QString();
+}
+
+QString DeskState::dealPaddleCheck() const
+{
+    if (Para().jjHPNoReg)
+        return QString();
+    const QString paddle = m_paddleText.trimmed();
+    for (int hp : m_registered) {
+        if (QString::number(hp) == paddle)
+            return QString();
+    }
+    return msgNotRegistered();
+}
+
+std::optional<QString> DeskState::reserveQuestion() const
+{
+    const SaleLot *l = currentLot();
+    if (!l || m_bids.isEmpty() || !(m_bids.first().total < l->moneyLimit))
+        return std::nullopt;
+    return QStringLiteral("最高报价未达到设定的保留成交价：") + Money::fixed(l->moneyLimit, 5) + QStringLiteral("万")
+           + QLatin1Char('\n') + QStringLiteral("是否继续确认成交？");
+}
+
+QString DeskState::finishDeal(int hpCode)
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return QString();
+    if (m_bids.isEmpty())
+        return dealPrecheck();
+    const Bid &newest = m_bids.first();
+    QString error;
+    const std::optional<Fees::DealFees> fees = Fees::dealFees(m_dm, l->resType, newest.total, l->serverCust,
+                                                              Para().serverCustStyle, Para().defaultTLCust, &error);
+    if (!fees)
+        return BidStore::storeErrorText(error);
+    BidStore::Closing c;
+    c.kind = 0;
+    c.pubId = m_pubId;
+    c.newest = newest;
+    c.hpCode = hpCode;
+    c.fees = {fees->commission.buyerRate, fees->commission.buyerFee, fees->commission.sellerRate,
+              fees->commission.sellerFee, fees->others.insurance,   fees->others.catalogue,
+              fees->others.other};
+    const BidStore::ClosingOutcome out = BidStore::finishSale(m_dm, *l, c, Clock::now());
+    if (!out.ok())
+        return out.message;
+    m_lastResult = out.result;
+    m_lots[m_current].saleStu = LotCodes::Sold;
+    m_started = false;
+    m_closedHere = true;
+    m_bidButtonsVisible = false;
+    m_applause = Para().useCJZS;
+    reloadBids();
+    return QString();
+}
+
+QString DeskState::noSaleQuestion() const
+{
+    return QStringLiteral("您确认当前拍卖无人应价或未达到保留价（流拍）吗？");
+}
+
+QString DeskState::finishNoSale()
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return QString();
+    QString error;
+    const std::optional<Fees::DealFees> fees =
+        Fees::dealFees(m_dm, l->resType, 0.0, l->serverCust, Para().serverCustStyle, Para().defaultTLCust, &error);
+    if (!fees)
+        return BidStore::storeErrorText(error);
+    BidStore::Closing c;
+    c.kind = 2;
+    c.pubId = m_pubId;
+    c.fees = {fees->commission.buyerRate, fees->commission.buyerFee, fees->commission.sellerRate,
+              fees->commission.sellerFee, fees->others.insurance,   fees->others.catalogue,
+              fees->others.other};
+    const BidStore::ClosingOutcome out = BidStore::finishSale(m_dm, *l, c, Clock::now());
+    if (!out.ok())
+        return out.message;
+    m_lastResult = out.result;
+    m_lots[m_current].saleStu = LotCodes::Passed;
+    m_started = false;
+    m_closedHere = true;
+    m_bidButtonsVisible = false;
+    m_applause = false;
+    return QString();
+}
+
+QString DeskState::reauctionQuestion() const
+{
+    const SaleLot *l = currentLot();
+    return l ? QStringLiteral("您确认选定的拍品：") + l->resName + QStringLiteral(" 要重新拍卖吗") : QString();
+}
+
+QString DeskState::reauction()
+{
+    const SaleLot *l = currentLot();
+    if (!l || !canReauction())
+        return QString();
+    const QString msg = BidStore::reauction(m_dm, *l);
+    if (!msg.isEmpty())
+        return msg;
+    m_lots[m_current].saleStu = LotCodes::Waiting;
+    prepare();
+    return QString();
+}
+
+QString DeskState::changeStartPrice(double newStartWan)
+{
+    const SaleLot *l = currentLot();
+    if (!l || !canChangeStartPrice())
+        return QString();
+    const QString msg = BidStore::changeStartPrice(m_dm, *l, newStartWan);
+    if (!msg.isEmpty())
+        return msg;
+    m_lots[m_current].moneyStart = newStartWan;
+    prepare();
+    return QString();
+}
+
+std::optional<BidStore::Progress> DeskState::progress(const QDateTime &now) const
+{
+    if (m_pubId < 0)
+        return std::nullopt;
+    return BidStore::progress(m_dm, m_pubId, now);
+}
