@@ -137,6 +137,19 @@ void TestGuiCastRate::addsEditsAndDeletesBrackets()
     QCOMPARE(win.m_grid->currentId(), open);
     QCOMPARE(column(win.m_grid, 4), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.50")}));
 
+    // Enter in the grid edits the current bracket too; "取消" saves nothing.
+    {
+        ModalDialog<TfrmCastRateEdit> editor([](TfrmCastRateEdit *e) {
+            QCOMPARE(e->m_max->text(), QStringLiteral("∞"));
+            retype(e->m_rate, QStringLiteral("9"));
+            press(e->m_btnCancel);
+        });
+        win.m_grid->view()->setFocus();
+        QTest::keyClick(win.m_grid->view(), Qt::Key_Return);
+        QVERIFY(editor.verify());
+    }
+    QCOMPARE(CastRateStore::load(m_dm, open, nullptr)->rate, 3.0);
+
     // Clicking another type shows its brackets only.
     QListWidget *types = win.m_types;
     QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(3)).center());
