@@ -1,5 +1,8 @@
 #include "app/ui/TfrmMainPM.h"
 
+#include "bidding/ui/BiddingPage.h"
+#include "bidding/ui/TfrmDTJJJT.h"
+#include "bidding/ui/TfrmWHBL.h"
 #include "catalogue/ui/LotListPanel.h"
 #include "catalogue/ui/TfrmEditARes.h"
 #include "catalogue/ui/TfrmExdPara.h"
@@ -10,6 +13,7 @@
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
 #include "registration/ui/TfrmHP.h"
+#include "results/ui/TfrmCastRate.h"
 
 #include "app/AppPaths.h"
 #include "app/MakerInfo.h"
@@ -204,6 +208,7 @@ void TfrmMainPM::buildLayout()
 
     buildAuctionEntryPage();
     buildRegistrationPage();
+    buildBiddingPage();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 6, 8);
@@ -235,9 +240,18 @@ void TfrmMainPM::buildMenus()
         if (TDM *dm = TDM::instance())
             ShowBidderList(this, *dm);
     });
-    for (const QString &t : {QStringLiteral("服务费/保险费/代扣税费(其他费)比例"), QStringLiteral("外汇比例设置"),
-                             QStringLiteral("分段动态竞价阶梯模板")})
-        addPending(m_menuBasic, t);
+    connect(m_menuBasic->addAction(QStringLiteral("服务费/保险费/代扣税费(其他费)比例")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowCastRateManager(this, *dm);
+    });
+    connect(m_menuBasic->addAction(QStringLiteral("外汇比例设置")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowWHBL(this, *dm);
+    });
+    connect(m_menuBasic->addAction(QStringLiteral("分段动态竞价阶梯模板")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowLadderTemplates(this, *dm);
+    });
     m_menuBasic->addSeparator();
     addPending(m_menuBasic, QStringLiteral("打印文档模板管理"));
     connect(m_menuBasic->addAction(QStringLiteral("竞价显示模板")), &QAction::triggered, this, [this] {
@@ -424,6 +438,22 @@ void TfrmMainPM::buildRegistrationPage()
     }
     m_registerPage = new RegisterPage(*dm, page);
     pageLayout->addWidget(m_registerPage, 1);
+}
+
+void TfrmMainPM::buildBiddingPage()
+{
+    TDM *dm = TDM::instance();
+    if (!dm)
+        return;
+    QWidget *page = m_pages->widget(MainPages::BiddingDesk);
+    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
+    while (pageLayout->count() > 1) {
+        QLayoutItem *item = pageLayout->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    m_biddingPage = new BiddingPage(*dm, page);
+    pageLayout->addWidget(m_biddingPage, 1);
 }
 
 void TfrmMainPM::btnRegisterClick()

@@ -14,6 +14,7 @@ class QButtonGroup;
 class LotListPanel;
 class PubListPanel;
 class RegisterPage;
+class BiddingPage;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -50,6 +51,7 @@ public:
     PubListPanel *pubPanel() const { return m_pubPanel; }
     LotListPanel *lotPanel() const { return m_lotPanel; }
     RegisterPage *registerPage() const { return m_registerPage; }
+    BiddingPage *biddingPage() const { return m_biddingPage; }
     // Whether the desk's "减价" button may be used (the desk itself comes later).
     bool canUseDec() const { return m_canUseDec; }
     const QImage &background() const { return m_background; }
@@ -96,6 +98,7 @@ private:
     void showPage(int index, QToolButton *button);
     void buildAuctionEntryPage();
     void buildRegistrationPage();
+    void buildBiddingPage();
     void loadBackground();
 
     QString m_exePath;
@@ -113,6 +116,7 @@ private:
     QGroupBox *m_lotGroup = nullptr;    // "公告<…>的拍品信息"
     LotListPanel *m_lotPanel = nullptr; // the lots of the current announcement
     RegisterPage *m_registerPage = nullptr; // page "报名管理"
+    BiddingPage *m_biddingPage = nullptr;   // page "拍卖现场录入"
     QMenu *m_menuBasic = nullptr;
     QMenu *m_menuSystem = nullptr;
     QMenu *m_menuExtras = nullptr;
