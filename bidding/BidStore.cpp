@@ -110,30 +110,52 @@ std::optional<SaleLot> lot(TDM &dm, int lotId, QString *error)
     return lotFrom(*q);
 }
 
+namespace {
+const char *const kBidColumns = "ID, OcrOrder, HPCode, DvpID, JPTimes, Price, Total, OcrTime, ZCR, JDR";
+
+Bid bidFrom(const QSqlQuery &q)
+{
+    Bid b;
+    b.id = q.value(0).toInt();
+    b.ocrOrder = q.value(1).toInt();
+    b.hpCode = q.value(2).toInt();
+    b.dvpId = q.value(3).toInt();
+    b.jpTimes = q.value(4).toInt();
+    b.price = q.value(5).toDouble();
+    b.total = q.value(6).toDouble();
+    b.ocrTime = q.value(7).toDateTime();
+    b.zcr = q.value(8).toString();
+    b.jdr = q.value(9).toString();
+    return b;
+}
+} // namespace
+
 std::optional<QVector<Bid>> bidsOf(TDM &dm, int pubId, int lotId, QString *error)
 {
     std::optional<QSqlQuery> q = dm.select(
-        QStringLiteral("select ID, OcrOrder, HPCode, DvpID, JPTimes, Price, Total, OcrTime, ZCR, JDR"
-                       " from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc"),
+        QStringLiteral("select %1 from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc")
+            .arg(QLatin1String(kBidColumns)),
         {pubId, lotId}, error);
     if (!q)
         return std::nullopt;
     QVector<Bid> out;
-    while (q->next()) {
-        Bid b;
-        b.id = q->value(0).toInt();
-        b.ocrOrder = q->value(1).toInt();
-        b.hpCode = q->value(2).toInt();
-        b.dvpId = q->value(3).toInt();
-        b.jpTimes = q->value(4).toInt();
-        b.price = q->value(5).toDouble();
-        b.total = q->value(6).toDouble();
-        b.ocrTime = q->value(7).toDateTime();
-        b.zcr = q->value(8).toString();
-        b.jdr = q->value(9).toString();
-        out << b;
-    }
+    while (q->next())
+        out << bidFrom(*q);
     return out;
+}
+
+std::optional<Bid> bidById(TDM &dm, int bidId, QString *error)
+{
+    std::optional<QSqlQuery> q = dm.select(
+        QStringLiteral("select %1 from TSaleDetailed where ID=?").arg(QLatin1String(kBidColumns)), {bidId}, error);
+    if (!q)
+        return std::nullopt;
+    if (!q->next()) {
+        if (error)
+            error->clear();
+        return std::nullopt;
+    }
+    return bidFrom(*q);
 }
 
 std::optional<QList<int>> registeredPaddles(TDM &dm, int pubId, int lotId, QString *error)

@@ -83,6 +83,8 @@ std::optional<QVector<SaleLot>> lotsOf(TDM &dm, int pubId, QString *error = null
 std::optional<SaleLot> lot(TDM &dm, int lotId, QString *error = nullptr);
 // The lot's bids, newest first.
 std::optional<QVector<Bid>> bidsOf(TDM &dm, int pubId, int lotId, QString *error = nullptr);
+// One bid by its ID; nullopt when it is gone or unreadable (*error says which).
+std::optional<Bid> bidById(TDM &dm, int bidId, QString *error = nullptr);
 // The paddles entitled to bid on the lot, by number.
 std::optional<QList<int>> registeredPaddles(TDM &dm, int pubId, int lotId, QString *error = nullptr);
 // Every paddle number of the pool.

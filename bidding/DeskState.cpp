@@ -192,6 +192,24 @@ void DeskState::reloadBids()
     setLatestFromBids();
 }
 
+// Puts a bid just committed at the top of the list, read back by its ID. The
+// store counted the lot's bids inside the bid's transaction; only when that
+// count was the list's own length is the list known to be complete, else
+// (another desk changed the lot's bids) the caller reads the whole list anew.
+// Reading thousands of rows after every bid made a long lot slow to record.
+bool DeskState::showStoredBid(const Bid &stored)
+{
+    if (!currentLot() || stored.id < 0 || stored.ocrOrder != m_bids.size() + 1
+        || (!m_bids.isEmpty() && !(m_bids.first().ocrOrder < stored.ocrOrder)))
+        return false;
+    const std::optional<Bid> row = BidStore::bidById(m_dm, stored.id);
+    if (!row)
+        return false;
+    m_bids.prepend(*row);
+    setLatestFromBids();
+    return true;
+}
+
 void DeskState::setLatestFromBids()
 {
     const SaleLot *l = currentLot();
@@ -396,7 +414,8 @@ QString DeskState::recordBid(const DeskPeople &people)
         return out.message; // nothing stored: the latest price stays what the list shows
     m_latest = *p;
     // The bid is committed; the list shows it from the database.
-    reloadBids();
+    if (!showStoredBid(out.bid))
+        reloadBids();
     m_nextCopied = false;
     m_nextPriceText = Money::f4(proposedNext(*p));
     m_priceText.clear();

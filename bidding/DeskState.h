@@ -143,6 +143,7 @@ public:
 private:
     void prepare();
     void reloadBids();
+    bool showStoredBid(const Bid &stored);
     void setLatestFromBids();
     Increment::Rule rule() const;
     double increment() const;
