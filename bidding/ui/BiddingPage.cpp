@@ -605,7 +605,7 @@ void BiddingPage::confirmBid()
         MsgBox::warning(this, msg);
         refresh();
         if (msg == DeskState::msgNotRegistered() || msg == DeskState::msgNotInPool())
-            focusLater(m_paddle->lineEdit());
+            focusLater(m_paddle);
         else
             focusLater(m_price);
         return;
