@@ -5,6 +5,7 @@
 #include "app/ui/MsgBox.h"
 #include "registration/PaddleStore.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 LotPaddlePanel::LotPaddlePanel(TDM &dm, QWidget *parent)
@@ -21,7 +22,15 @@ LotPaddlePanel::LotPaddlePanel(TDM &dm, QWidget *parent)
 
 void LotPaddlePanel::clear()
 {
+    m_pubId = m_lotId = -1;
     m_grid->clear();
+}
+
+void LotPaddlePanel::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    if (!event->spontaneous() && m_pubId >= 0 && m_lotId >= 0)
+        RreadyHPList(m_pubId, m_lotId);
 }
 
 bool LotPaddlePanel::RreadyHPList(int pubId, int lotId)
@@ -30,10 +39,12 @@ bool LotPaddlePanel::RreadyHPList(int pubId, int lotId)
         clear();
         return true;
     }
+    m_pubId = pubId;
+    m_lotId = lotId;
     const PaddleStore::Query q = PaddleStore::RreadyHPList(pubId, lotId);
     if (!m_grid->load(m_dm, q.sql, q.params)) {
         // The paddles of the previous lot must not stay under this one.
-        clear();
+        m_grid->clear();
         MsgBox::error(this, PaddleStore::msgDbReadFailed());
         return false;
     }

@@ -20,7 +20,15 @@ public:
     void clear();
     ListGrid *grid() const { return m_grid; }
 
+protected:
+    // Registrations are made on another page (and in editors that stay
+    // open beside it); coming back to the lots reads the current lot's
+    // paddles again, so the grid never shows a list from before them.
+    void showEvent(QShowEvent *event) override;
+
 private:
     TDM &m_dm;
     ListGrid *m_grid;
+    int m_pubId = -1;   // the lot shown, -1 when none
+    int m_lotId = -1;
 };

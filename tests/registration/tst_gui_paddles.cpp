@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 class TestGuiPaddles : public QObject
@@ -45,6 +46,7 @@ private slots:
     void pickerOffersFreePaddlesOnly();
     void menuEntryOpensThePool();
     void lotPageShowsThePaddlesOfTheCurrentLot();
+    void lotPageReadsThePaddlesAgainWhenShownAgain();
 
 private:
     static void showActive(QWidget *w);
@@ -425,6 +427,40 @@ void TestGuiPaddles::lotPageShowsThePaddlesOfTheCurrentLot()
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("读取数据库发生错误！")});
     QVERIFY(grid->isEmpty());
     QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRegisterResDetailGone RENAME TO TRegisterResDetail")));
+}
+
+void TestGuiPaddles::lotPageReadsThePaddlesAgainWhenShownAgain()
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(7);
+    const int pub = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("GG-1")},
+                                                             {QStringLiteral("PubDate"), later},
+                                                             {QStringLiteral("SaleDate"), later}});
+    const int lot1 = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), pub}, {QStringLiteral("PMSort"), 1}});
+    const int lot2 = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), pub}, {QStringLiteral("PMSort"), 2}});
+
+    Para() = SysParams{};
+    TfrmMainPM w;
+    showActive(&w);
+    ListGrid *grid = w.findChild<LotPaddlePanel *>()->grid();
+    QCOMPARE(w.lotPanel()->currentLotId(), lot1);
+    QVERIFY(grid->isEmpty());
+
+    // The desk registers bidders on the registration page, then comes back
+    // to the lots: the current lot's paddles are there without moving.
+    QTest::mouseClick(w.navButton(QStringLiteral("竞投登记")), Qt::LeftButton);
+    registration(pub, QStringLiteral("张三"), 5, true);
+    registration(pub, QStringLiteral("李四"), 8, false, {lot2});
+    QTest::mouseClick(w.navButton(QStringLiteral("拍品登记")), Qt::LeftButton);
+    QCOMPARE(w.lotPanel()->currentLotId(), lot1);
+    QCOMPARE(shownCodes(grid), QList<int>{5});
+
+    // Only the lot in front is read again.
+    QTest::mouseClick(w.navButton(QStringLiteral("竞投登记")), Qt::LeftButton);
+    registration(pub, QStringLiteral("王五"), 12, false, {lot1});
+    QTest::mouseClick(w.navButton(QStringLiteral("拍品登记")), Qt::LeftButton);
+    QCOMPARE(shownCodes(grid), (QList<int>{5, 12}));
+    w.lotPanel()->grid()->selectId(lot2);
+    QCOMPARE(shownCodes(grid), (QList<int>{5, 8}));
 }
 
 QTEST_MAIN(TestGuiPaddles)
