@@ -39,8 +39,7 @@ constexpr int kLots = 60;
 constexpr int kPaddles = 6;
 constexpr int kMaxKills = 25;
 
-// What the driver printed: complete lines only (a killed run may leave none half written,
-// but a line without its end is not counted either way).
+// What the driver printed; a line without its end (cut off by the kill) does not count.
 struct Reported
 {
     QList<int> shown;
