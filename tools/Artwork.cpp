@@ -2,6 +2,7 @@
 
 #include "app/SplashArt.h"
 
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -468,8 +469,69 @@ QList<QPair<QString, QImage>> skinGlyphs()
     return out;
 }
 
+QByteArray applauseWav()
+{
+    constexpr int rate = 22050;
+    constexpr int samples = rate * 2;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    // Many hands: short bursts of noise with a fast decay, at random moments,
+    // swelling in and dying away. A fixed seed keeps every installation alike.
+    QList<float> mix(samples, 0.0f);
+    quint32 seed = 20261213u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int clap = 0; clap < 260; ++clap) {
+        const int start = int(next() * (samples - rate / 10));
+        const float loud = 0.25f + 0.35f * next();
+        const int length = rate / 60 + int(next() * rate / 80);
+        for (int i = 0; i < length; ++i) {
+            const float decay = std::exp(-6.0f * float(i) / float(length));
+            mix[start + i] += loud * decay * (next() * 2.0f - 1.0f);
+        }
+    }
+    for (int i = 0; i < samples; ++i) {
+        const float t = float(i) / float(samples);
+        const float envelope = std::min(1.0f, t * 8.0f) * std::min(1.0f, (1.0f - t) * 3.0f);
+        const float v = std::clamp(mix[i] * envelope, -1.0f, 1.0f);
+        const qint16 s16 = qint16(v * 30000.0f);
+        pcm[2 * i] = char(s16 & 0xff);
+        pcm[2 * i + 1] = char((s16 >> 8) & 0xff);
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav += char((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [&wav](quint16 v) {
+        wav += char(v & 0xff);
+        wav += char((v >> 8) & 0xff);
+    };
+    wav += "RIFF";
+    u32(quint32(36 + pcm.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(quint32(pcm.size()));
+    wav += pcm;
+    return wav;
+}
+
 void writeAll(const QString &imgDir, QStringList &problems)
 {
+    {
+        QFile wav(imgDir + QStringLiteral("CJZS.wav"));
+        const QByteArray bytes = applauseWav();
+        if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate) || wav.write(bytes) != bytes.size())
+            problems << QStringLiteral("cannot write %1").arg(wav.fileName());
+    }
     for (int n = 1; n <= 4; ++n) {
         const QString file = imgDir + QStringLiteral("MainBack%1.BMP").arg(n);
         if (!mainBackground(n).save(file, "BMP"))

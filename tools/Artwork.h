@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPair>
@@ -21,8 +22,12 @@ QImage icon();
 // SkinArrowUp<n>.png, SkinArrowRight<n>.png).
 QList<QPair<QString, QImage>> skinGlyphs();
 
-// Writes MainBack1.BMP … MainBack4.BMP, quillon.png and the skin glyphs
-// into imgDir.
+// The applause the desk plays after a deal: about two seconds of claps,
+// 16-bit mono PCM at 22050 Hz, as a complete WAV file.
+QByteArray applauseWav();
+
+// Writes MainBack1.BMP … MainBack4.BMP, quillon.png, the skin glyphs and
+// CJZS.wav into imgDir.
 void writeAll(const QString &imgDir, QStringList &problems);
 
 } // namespace Artwork

@@ -13,6 +13,7 @@
 #include "app/ui/Shell.h"
 #include "app/ui/TfrmAbout.h"
 #include "app/ui/TfrmMainPM.h"
+#include "bidding/ui/BiddingPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -247,7 +248,10 @@ void TestMainWindow::navigationSwitchesPages()
     }
     QVERIFY(titleLabel);
     QCOMPARE(titleLabel->text(), title);
-    QCOMPARE(w->pages()->currentWidget()->findChild<QCheckBox *>() != nullptr, page == 0);
+    // The announcement list (with its history box) is on the first page only;
+    // the desk on the second.
+    QCOMPARE(w->hisPubCheck() && w->pages()->currentWidget()->isAncestorOf(w->hisPubCheck()), page == 0);
+    QCOMPARE(w->pages()->currentWidget()->findChild<BiddingPage *>() != nullptr, page == 1);
 }
 
 void TestMainWindow::menus_data()
@@ -258,9 +262,9 @@ void TestMainWindow::menus_data()
                               << QStringList{QStringLiteral("号牌基本信息"),
                                              QStringLiteral("拍品提供方信息"),
                                              QStringLiteral("竞买人信息"),
-                                             QStringLiteral("服务费/保险费/代扣税费(其他费)比例 [off]"),
-                                             QStringLiteral("外汇比例设置 [off]"),
-                                             QStringLiteral("分段动态竞价阶梯模板 [off]"),
+                                             QStringLiteral("服务费/保险费/代扣税费(其他费)比例"),
+                                             QStringLiteral("外汇比例设置"),
+                                             QStringLiteral("分段动态竞价阶梯模板"),
                                              QStringLiteral("---"),
                                              QStringLiteral("打印文档模板管理 [off]"),
                                              QStringLiteral("竞价显示模板"),
