@@ -176,6 +176,12 @@ void DeskState::prepare()
         m_registered = *reg;
     m_paddleText = m_registered.isEmpty() ? QString() : QString::number(m_registered.first());
     reloadBids();
+    // A lot put back on sale keeps its bids: the next price goes on from the
+    // latest one, never back below it.
+    if (m_latest > 0) {
+        int unit = Increment::unitFor(m_latest);
+        m_nextPriceText = deskText(Increment::nextPrice(m_latest, rule(), unit));
+    }
     const QString file = m_dm.GetDataBySQL(
         QStringLiteral("select FileName from TResFJ where MainID=? and AsMainMap=1 order by ID"), {l->id});
     if (!file.isEmpty())
@@ -376,10 +382,17 @@ QString DeskState::startLot(const DeskPeople &people)
             || people.jdjg.trimmed().isEmpty()))
         return msgHostFieldsRequired();
     const double start = Money::toDesk(l->moneyStart, l->moneyUnit);
-    m_priceText = Money::deskText(start, l->moneyUnit);
     m_started = true;
     m_nextCopied = false;
-    m_unit = Increment::unitFor(start);
+    if (m_latest > 0) {
+        // Bids stand from before ("重拍"): go on above the latest price.
+        m_unit = Increment::unitFor(m_latest);
+        m_priceText = m_nextPriceText;
+        m_nextCopied = true;
+    } else {
+        m_priceText = Money::deskText(start, l->moneyUnit);
+        m_unit = Increment::unitFor(start);
+    }
     m_bidButtonsVisible = true;
     return QString();
 }

@@ -116,6 +116,8 @@ const char *const kLaterTables[] = {"TAuditTrail"};
 const char *const kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS IX_TSaleSuccess_BillID ON TSaleSuccess (BillID)",
     "CREATE INDEX IF NOT EXISTS IX_TAuditTrail_ResID ON TAuditTrail (ResID, ID)",
+    // A bid counts the lot's earlier bids and those of its paddle from the index alone.
+    "CREATE INDEX IF NOT EXISTS IX_TSaleDetailed_Paddle ON TSaleDetailed (ResID, PubID, HPCode)",
 };
 
 // The deal results with the names the statistics group by.

@@ -105,6 +105,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     split->addWidget(buildPanel());
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({700, 500});
 
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("选择拍卖公告"), this), 0, 0);
@@ -144,6 +145,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     shortcut(QKeySequence(Qt::Key_F9), &BiddingPage::deal);
     shortcut(QKeySequence(Qt::Key_F10), &BiddingPage::noSale);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &BiddingPage::findLot);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &BiddingPage::reauction);
     auto *toLots = new QShortcut(QKeySequence(Qt::Key_F2), this);
     toLots->setContext(Qt::WindowShortcut);
     connect(toLots, &QShortcut::activated, this, [this] { m_lotGrid->view()->setFocus(); });
@@ -206,7 +208,7 @@ QWidget *BiddingPage::buildLots()
     h->addWidget(m_lotGrid, 1);
     auto *buttons = new QVBoxLayout;
     m_btnStartPrice = button(QStringLiteral("修改起拍价格"), "btnStartPrice", box);
-    m_btnReauction = button(QStringLiteral("重拍"), "btnReauction", box);
+    m_btnReauction = button(QStringLiteral("重拍(Ctrl+R)"), "btnReauction", box);
     m_btnFind = button(QStringLiteral("查找(Ctrl+F)"), "btnFind", box);
     m_btnNext = button(QStringLiteral("下一条(F8)"), "btnNext", box);
     for (QPushButton *b : {m_btnStartPrice, m_btnReauction, m_btnFind, m_btnNext})
@@ -652,6 +654,7 @@ void BiddingPage::deleteNewest()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    backToEntry();
 }
 
 void BiddingPage::editNewest()
@@ -668,6 +671,7 @@ void BiddingPage::editNewest()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    backToEntry();
 }
 
 void BiddingPage::syncPrice()
@@ -685,6 +689,12 @@ void BiddingPage::clearBids()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    backToEntry();
+}
+
+void BiddingPage::backToEntry()
+{
+    focusLater(m_state.started() ? static_cast<QWidget *>(m_paddle) : m_lotGrid->view());
 }
 
 void BiddingPage::updatePaddle()
@@ -750,6 +760,7 @@ void BiddingPage::reauction()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     loadLotGrid();
+    focusLater(m_lotGrid->view());
 }
 
 void BiddingPage::changeStartPrice()
@@ -766,6 +777,7 @@ void BiddingPage::changeStartPrice()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     loadLotGrid();
+    focusLater(m_lotGrid->view());
 }
 
 void BiddingPage::findLot()
@@ -778,9 +790,10 @@ void BiddingPage::findLot()
     if (!ok || code.isEmpty() || code == QStringLiteral("000"))
         return;
     const int index = m_state.findLot(code);
-    if (index < 0)
-        return; // the lot that was current stays
-    m_lotGrid->selectId(m_state.lots().at(index).id);
+    if (index >= 0)
+        m_lotGrid->selectId(m_state.lots().at(index).id);
+    // Otherwise the lot that was current stays.
+    focusLater(m_lotGrid->view());
 }
 
 void BiddingPage::nextLot()

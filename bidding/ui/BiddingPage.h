@@ -67,6 +67,7 @@ private:
     void showProgress();
     void takeFields();
     void focusLater(QWidget *w);
+    void backToEntry();
     DeskPeople people() const;
     bool handleDeskKey(QKeyEvent *event);
 

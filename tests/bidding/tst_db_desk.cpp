@@ -401,7 +401,10 @@ void TestDbDesk::noSaleAndReauctionAddResultRows()
     QCOMPARE(desk.reauction(), QString());
     QCOMPARE(desk.startCaption(), QStringLiteral("启动交易"));
     QCOMPARE(desk.latestPrice(), 110.0);
+    // The next price goes on from the old bids, not from the start price.
+    QCOMPARE(desk.nextPriceText(), QStringLiteral("120.0000"));
     desk.startLot(people());
+    QCOMPARE(desk.priceText(), QStringLiteral("120.0000"));
     QCOMPARE(bid(desk, 1, QStringLiteral("120")), QString());
     QCOMPARE(desk.finishDeal(1), QString());
     QCOMPARE(count(QStringLiteral("select count(*) from TSaleSuccess where ResID=?"), {l}), 2);

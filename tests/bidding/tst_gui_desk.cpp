@@ -9,6 +9,7 @@
 #include "app/SysParams.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/NumberEdit.h"
+#include "app/ui/TfrmInputAFloat.h"
 #include "app/ui/MsgBox.h"
 #include "bidding/BidStore.h"
 #include "bidding/DeskState.h"
@@ -145,6 +146,24 @@ void TestGuiDesk::wholeLotFromTheKeyboard()
     openDesk(page);
     QVERIFY(!page.m_panel->isVisible());
     QCOMPARE(page.m_btnStart->text(), QStringLiteral("启动交易(F5)"));
+
+    // "修改起拍价格" asks in 万元 and keeps a trail row.
+    {
+        ModalDialog<TfrmInputAFloat> input([](TfrmInputAFloat *d) {
+            auto *edit = d->findChild<NumberEdit *>();
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), QStringLiteral("50.00"));
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("48"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        press(page.m_btnStartPrice);
+        QVERIFY(input.verify());
+    }
+    QCOMPARE(page.state().currentLot()->moneyStart, 48.0);
+    QCOMPARE(count(QStringLiteral("select count(*) from TAuditTrail where Action=?"), {QStringLiteral("修改起拍价格")}), 1);
+    QVERIFY(m_dm.exec(QStringLiteral("update TRes set MoneyStart=50 where ID=?"), {l1}));
+    page.state().reloadLots();
 
     // F5 starts the lot: the panel shows, the price holds the start price,
     // the paddle field has the focus.
