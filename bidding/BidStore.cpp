@@ -44,6 +44,19 @@ SaleLot lotFrom(const QSqlQuery &q)
     return l;
 }
 
+// Every row of a query through a reader; nullopt and *error on a failed query.
+template<typename T, typename Read>
+std::optional<QVector<T>> rowsOf(TDM &dm, const QString &sql, const QVariantList &params, QString *error, Read read)
+{
+    std::optional<QSqlQuery> q = dm.select(sql, params, error);
+    if (!q)
+        return std::nullopt;
+    QVector<T> out;
+    while (q->next())
+        out << read(*q);
+    return out;
+}
+
 // The first column of the first row as a number; nullopt on a failed query.
 std::optional<int> intOf(TDM &dm, const QString &sql, const QVariantList &params, QString *error, int none = 0)
 {
@@ -85,15 +98,9 @@ QString lotGoneText()
 
 std::optional<QVector<SaleLot>> lotsOf(TDM &dm, int pubId, QString *error)
 {
-    std::optional<QSqlQuery> q = dm.select(
-        QStringLiteral("select %1 from TRes where PubID=? order by PMSort, ID").arg(QLatin1String(kLotColumns)),
-        {pubId}, error);
-    if (!q)
-        return std::nullopt;
-    QVector<SaleLot> out;
-    while (q->next())
-        out << lotFrom(*q);
-    return out;
+    return rowsOf<SaleLot>(
+        dm, QStringLiteral("select %1 from TRes where PubID=? order by PMSort, ID").arg(QLatin1String(kLotColumns)),
+        {pubId}, error, lotFrom);
 }
 
 std::optional<SaleLot> lot(TDM &dm, int lotId, QString *error)
@@ -132,16 +139,10 @@ Bid bidFrom(const QSqlQuery &q)
 
 std::optional<QVector<Bid>> bidsOf(TDM &dm, int pubId, int lotId, QString *error)
 {
-    std::optional<QSqlQuery> q = dm.select(
-        QStringLiteral("select %1 from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc")
-            .arg(QLatin1String(kBidColumns)),
-        {pubId, lotId}, error);
-    if (!q)
-        return std::nullopt;
-    QVector<Bid> out;
-    while (q->next())
-        out << bidFrom(*q);
-    return out;
+    return rowsOf<Bid>(dm,
+                       QStringLiteral("select %1 from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc")
+                           .arg(QLatin1String(kBidColumns)),
+                       {pubId, lotId}, error, bidFrom);
 }
 
 std::optional<Bid> bidById(TDM &dm, int bidId, QString *error)

@@ -550,19 +550,38 @@ std::optional<QString> DeskState::reserveQuestion() const
 
 QString DeskState::finishDeal(int hpCode)
 {
-    const SaleLot *l = currentLot();
-    if (!l)
+    if (!currentLot())
         return QString();
     if (m_bids.isEmpty())
         return dealPrecheck();
-    const Bid &newest = m_bids.first();
+    return closeLot(0, m_bids.first(), hpCode);
+}
+
+QString DeskState::noSaleQuestion() const
+{
+    return QStringLiteral("您确认当前拍卖无人应价或未达到保留价（流拍）吗？");
+}
+
+QString DeskState::finishNoSale()
+{
+    if (!currentLot())
+        return QString();
+    return closeLot(2, std::nullopt, 0);
+}
+
+QString DeskState::closeLot(int kind, const std::optional<Bid> &newest, int hpCode)
+{
+    const SaleLot *l = currentLot();
+    const bool deal = kind == 0;
     QString error;
-    const std::optional<Fees::DealFees> fees = Fees::dealFees(m_dm, l->resType, newest.total, l->serverCust,
-                                                              Para().serverCustStyle, Para().defaultTLCust, &error);
+    // A no-sale is charged as a deal at 0: the catalogue fee stands.
+    const std::optional<Fees::DealFees> fees =
+        Fees::dealFees(m_dm, l->resType, deal ? newest->total : 0.0, l->serverCust, Para().serverCustStyle,
+                       Para().defaultTLCust, &error);
     if (!fees)
         return BidStore::storeErrorText(error);
     BidStore::Closing c;
-    c.kind = 0;
+    c.kind = kind;
     c.pubId = m_pubId;
     c.newest = newest;
     c.hpCode = hpCode;
@@ -573,45 +592,13 @@ QString DeskState::finishDeal(int hpCode)
     if (!out.ok())
         return out.message;
     m_lastResult = out.result;
-    m_lots[m_current].saleStu = LotCodes::Sold;
+    m_lots[m_current].saleStu = deal ? LotCodes::Sold : LotCodes::Passed;
     m_started = false;
     m_closedHere = true;
     m_bidButtonsVisible = false;
-    m_applause = Para().useCJZS;
-    reloadBids();
-    return QString();
-}
-
-QString DeskState::noSaleQuestion() const
-{
-    return QStringLiteral("您确认当前拍卖无人应价或未达到保留价（流拍）吗？");
-}
-
-QString DeskState::finishNoSale()
-{
-    const SaleLot *l = currentLot();
-    if (!l)
-        return QString();
-    QString error;
-    const std::optional<Fees::DealFees> fees =
-        Fees::dealFees(m_dm, l->resType, 0.0, l->serverCust, Para().serverCustStyle, Para().defaultTLCust, &error);
-    if (!fees)
-        return BidStore::storeErrorText(error);
-    BidStore::Closing c;
-    c.kind = 2;
-    c.pubId = m_pubId;
-    c.fees = {fees->commission.buyerRate, fees->commission.buyerFee, fees->commission.sellerRate,
-              fees->commission.sellerFee, fees->others.insurance,   fees->others.catalogue,
-              fees->others.other};
-    const BidStore::ClosingOutcome out = BidStore::finishSale(m_dm, *l, c, Clock::now());
-    if (!out.ok())
-        return out.message;
-    m_lastResult = out.result;
-    m_lots[m_current].saleStu = LotCodes::Passed;
-    m_started = false;
-    m_closedHere = true;
-    m_bidButtonsVisible = false;
-    m_applause = false;
+    m_applause = deal && Para().useCJZS;
+    if (deal)
+        reloadBids(); // the confirmed paddle is on the newest bid now
     return QString();
 }
 

@@ -142,6 +142,8 @@ public:
 
 private:
     void prepare();
+    // FInishASale: kind 0 a deal on the newest bid with the confirmed paddle, 2 a no-sale.
+    QString closeLot(int kind, const std::optional<Bid> &newest, int hpCode);
     void reloadBids();
     bool showStoredBid(const Bid &stored);
     void setLatestFromBids();

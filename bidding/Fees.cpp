@@ -75,6 +75,22 @@ Others GetOtherCust(const QVector<Bracket> &byMinAscending, double total, double
     return r;
 }
 
+Bracket bracketFromRecord(const QSqlRecord &r)
+{
+    Bracket b;
+    b.id = r.value(QStringLiteral("ID")).toInt();
+    b.resType = r.value(QStringLiteral("ResType")).toInt();
+    b.marketType = r.value(QStringLiteral("MarketType")).toInt();
+    b.minMoney = r.value(QStringLiteral("MinMoney")).toInt();
+    b.maxMoney = r.value(QStringLiteral("MaxMoney")).toInt();
+    b.rate = r.value(QStringLiteral("Rate")).toDouble();
+    b.rateZR = r.value(QStringLiteral("RateZR")).toDouble();
+    b.bxCust = r.value(QStringLiteral("BXCust")).toDouble();
+    b.tlCust = r.value(QStringLiteral("TLCust")).toDouble();
+    b.otherCust = r.value(QStringLiteral("OtherCust")).toDouble();
+    return b;
+}
+
 std::optional<QVector<Bracket>> bracketsFor(TDM &dm, int resType, QString *error)
 {
     // ID breaks ties between equal lower bounds, so both engines walk alike.
@@ -84,21 +100,8 @@ std::optional<QVector<Bracket>> bracketsFor(TDM &dm, int resType, QString *error
     if (!q)
         return std::nullopt;
     QVector<Bracket> out;
-    while (q->next()) {
-        const QSqlRecord r = q->record();
-        Bracket b;
-        b.id = r.value(QStringLiteral("ID")).toInt();
-        b.resType = r.value(QStringLiteral("ResType")).toInt();
-        b.marketType = r.value(QStringLiteral("MarketType")).toInt();
-        b.minMoney = r.value(QStringLiteral("MinMoney")).toInt();
-        b.maxMoney = r.value(QStringLiteral("MaxMoney")).toInt();
-        b.rate = r.value(QStringLiteral("Rate")).toDouble();
-        b.rateZR = r.value(QStringLiteral("RateZR")).toDouble();
-        b.bxCust = r.value(QStringLiteral("BXCust")).toDouble();
-        b.tlCust = r.value(QStringLiteral("TLCust")).toDouble();
-        b.otherCust = r.value(QStringLiteral("OtherCust")).toDouble();
-        out << b;
-    }
+    while (q->next())
+        out << bracketFromRecord(q->record());
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QSqlRecord;
 class TDM;
 
 // The fees charged on a deal: the buyer's and the consignor's commission,
@@ -54,6 +55,8 @@ Others GetOtherCust(const QVector<Bracket> &byMinAscending, double total, double
 
 // The brackets of a lot type (market kind 0) by ascending lower bound;
 // nullopt and *error when they cannot be read.
+// A TCastRate row as a bracket.
+Bracket bracketFromRecord(const QSqlRecord &record);
 std::optional<QVector<Bracket>> bracketsFor(TDM &dm, int resType, QString *error = nullptr);
 
 struct DealFees

@@ -14,22 +14,6 @@ namespace {
 const QString kTable = QStringLiteral("TCastRate");
 const QChar kInfinity(0x221E); // "∞"
 
-Fees::Bracket fromRecord(const QSqlRecord &r)
-{
-    Fees::Bracket b;
-    b.id = r.value(QStringLiteral("ID")).toInt();
-    b.resType = r.value(QStringLiteral("ResType")).toInt();
-    b.marketType = r.value(QStringLiteral("MarketType")).toInt();
-    b.minMoney = r.value(QStringLiteral("MinMoney")).toInt();
-    b.maxMoney = r.value(QStringLiteral("MaxMoney")).toInt();
-    b.rate = r.value(QStringLiteral("Rate")).toDouble();
-    b.rateZR = r.value(QStringLiteral("RateZR")).toDouble();
-    b.bxCust = r.value(QStringLiteral("BXCust")).toDouble();
-    b.tlCust = r.value(QStringLiteral("TLCust")).toDouble();
-    b.otherCust = r.value(QStringLiteral("OtherCust")).toDouble();
-    return b;
-}
-
 // A cleaned bound field as a 64-bit number; anything that is not one is
 // taken as too large to store (the field takes digits only).
 std::optional<qint64> bound(const QString &text)
@@ -100,7 +84,7 @@ std::optional<QVector<Fees::Bracket>> list(TDM &dm, int resType, int marketType,
         return std::nullopt;
     QVector<Fees::Bracket> out;
     while (q->next())
-        out << fromRecord(q->record());
+        out << Fees::bracketFromRecord(q->record());
     return out;
 }
 
@@ -116,7 +100,7 @@ std::optional<Fees::Bracket> load(TDM &dm, int id, bool *failed, QString *error)
     }
     if (!q->next())
         return std::nullopt;
-    return fromRecord(q->record());
+    return Fees::bracketFromRecord(q->record());
 }
 
 QString boundText(qint64 value)
