@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QSqlRecord>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -373,11 +374,15 @@ QWidget *BiddingPage::buildBids()
     for (QPushButton *b : {m_btnDelete, m_btnEdit, m_btnSync, m_btnClear})
         h->addWidget(b);
     h->addStretch();
-    v->addWidget(m_bidButtons);
-    // The lot's trail stays readable whatever the lot's state.
+    // The lot's trail stays readable whatever the lot's state, so its button
+    // is not among those shown only while the lot is on sale.
     m_btnAudit = button(QStringLiteral("操作记录"), "btnAudit", m_bidBox);
     m_btnAudit->setToolTip(QStringLiteral("查看本拍品的报价修改、删除、成交等操作记录"));
-    h->addWidget(m_btnAudit);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_bidButtons);
+    row->addStretch(1);
+    row->addWidget(m_btnAudit);
+    v->addLayout(row);
     connect(m_btnDelete, &QPushButton::clicked, this, &BiddingPage::deleteNewest);
     connect(m_btnEdit, &QPushButton::clicked, this, &BiddingPage::editNewest);
     connect(m_btnSync, &QPushButton::clicked, this, &BiddingPage::syncPrice);
@@ -549,15 +554,23 @@ void BiddingPage::refresh()
 
 void BiddingPage::loadBidGrid()
 {
-    const SaleLot *lot = m_state.currentLot();
-    if (!lot) {
-        m_bidGrid->clear();
-        return;
+    // The desk already holds the lot's bids as stored; a second read of a
+    // long lot would cost more than the bid itself.
+    static const QStringList fields = {QStringLiteral("ID"),      QStringLiteral("OcrOrder"),
+                                       QStringLiteral("HPCode"),  QStringLiteral("Total"),
+                                       QStringLiteral("Price"),   QStringLiteral("OcrTime"),
+                                       QStringLiteral("JPTimes"), QStringLiteral("ZCR"),
+                                       QStringLiteral("JDR")};
+    QList<QSqlRecord> rows;
+    if (m_state.currentLot()) {
+        rows.reserve(m_state.bids().size());
+        for (const Bid &b : m_state.bids())
+            rows << RecordTableModel::makeRecord(fields, {b.id, b.ocrOrder, b.hpCode, b.total, b.price, b.ocrTime,
+                                                          b.jpTimes, b.zcr, b.jdr});
     }
-    m_bidGrid->load(m_dm,
-                    QStringLiteral("select * from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc"),
-                    {m_state.pubId(), lot->id});
-    m_bidGrid->setCurrentRow(0);
+    m_bidGrid->model()->setRecords(rows);
+    if (!rows.isEmpty())
+        m_bidGrid->setCurrentRow(0);
 }
 
 void BiddingPage::showProgress()
