@@ -1,5 +1,7 @@
 #include "display/DisplayWorkFiles.h"
 
+#include "bidding/DeskState.h"
+#include "display/DisplayChannel.h"
 #include "exchange/ExchangeFiles.h"
 
 #include <QFile>
@@ -67,6 +69,14 @@ QString write(const DisplayFiles &files)
 QString publish(DisplayEvent event, const DisplaySnapshot &snapshot)
 {
     return write(DisplayEvents::build(event, snapshot));
+}
+
+QString publishDesk(TDM &dm, const DeskState &desk, DisplayEvent event, bool startShowsTotal)
+{
+    const DisplaySnapshot snapshot = DisplayEvents::snapshotOf(dm, desk, startShowsTotal);
+    if (event == DisplayEvent::StartLot && snapshot.lot)
+        DisplayChannel::instance().rebuildProgress(desk.lots(), snapshot.lot->pmSort);
+    return publish(event, snapshot);
 }
 
 QString writeAttachment(const QString &fileName, int fjType)

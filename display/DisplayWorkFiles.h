@@ -33,6 +33,11 @@ QString write(const DisplayFiles &files);
 // Builds and saves the files of an event.
 QString publish(DisplayEvent event, const DisplaySnapshot &snapshot);
 
+// The desk's events 1 to 7 in one step: the snapshot of the desk and the
+// database, the progress table rebuilt at a lot start, both files saved.
+// startShowsTotal is the desk's option "启动交易显示起拍价到总价（含外汇总价）".
+QString publishDesk(TDM &dm, const DeskState &desk, DisplayEvent event, bool startShowsTotal);
+
 // Event 9: a lot attachment on the display; fjType 0 is a picture
 // (FJID.txt), anything else a document (FJDocID.txt). fileName is
 // TResFJ.FileName, relative to DB/FJImage/.
