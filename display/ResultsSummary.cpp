@@ -77,6 +77,12 @@ QString SummaryHeadingText(const QString &heading)
     return text.replace(QLatin1Char('|'), QLatin1Char('\n'));
 }
 
+Qt::Alignment SummaryCellAlignment(int column)
+{
+    const bool number = column == ColQty || (column >= ColStartPrice && column <= ColBids);
+    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 SummaryTable ReadyCountData(TDM &dm, int pubId)
 {
     SummaryTable table;

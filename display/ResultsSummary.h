@@ -28,6 +28,9 @@ QList<int> SummaryDisplayWidths();
 QList<int> SummaryWindowWidths();
 // A heading as a cell shows it: "|" becomes a line break.
 QString SummaryHeadingText(const QString &heading);
+// How a cell below the headings is aligned: quantity, money and bid count
+// against the right edge, texts against the left; centred vertically.
+Qt::Alignment SummaryCellAlignment(int column);
 
 // Builds the summary of announcement pubId. The table always has its
 // headings and lot count + 2 rows (2 without lots); a database error ends it
