@@ -2,6 +2,8 @@
 
 #include "display/DisplayEvents.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +81,9 @@ struct Variable
     QString value;
 };
 Variable splitVariable(const QString &line);
+// Every line as its key and value pair, in file order (DisplayState's
+// Variables).
+QList<QPair<QString, QString>> variablesOf(const QStringList &paraLines);
 
 // Paras.txt as its lines; nullopt when it cannot be read (absent or
 // unterminated): the poller then keeps both files and retries.

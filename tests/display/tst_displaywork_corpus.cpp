@@ -157,6 +157,9 @@ void TestDisplayWorkCorpus::namedValues()
     QCOMPARE(D::splitVariable(noEq.at(1)).key, QString());
     QCOMPARE(D::firstValue(noEq, QString()), std::nullopt);
     QCOMPARE(D::splitVariable(QStringLiteral("=value")).key, QString());
+    const QList<QPair<QString, QString>> pairs = D::variablesOf(eq);
+    QCOMPARE(pairs.size(), 3);
+    QCOMPARE(pairs.first(), qMakePair(QStringLiteral("[<银行帐号>]"), QStringLiteral("6222=01")));
     D::removeRequest(D::Request::Model);
 }
 
