@@ -1,7 +1,9 @@
 #include "display/DisplayState.h"
 
+#include "app/AppPaths.h"
 #include "app/Money.h"
 #include "app/TDM.h"
+#include "display/DisplayWorkFiles.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -92,7 +94,7 @@ void DisplayState::ReadyParaExd(int lotId)
             const QString key = QStringLiteral("[<") + q->value(0).toString() + QStringLiteral(">]");
             const QString value = q->value(1).toString();
             substitute(key, value + q->value(2).toString());
-            m_variables.append({key, value});
+            m_variables.emplace_back(key, value);
         }
     }
     double start = 0;
@@ -172,4 +174,58 @@ RenderScene DisplayState::scene(const QDateTime &now, const QStringList &progres
     s.countdownCaption = countdownCaption;
     s.countdownTarget = countdownTarget;
     return s;
+}
+
+void DisplayState::ReadyCalcPara()
+{
+    ::ReadyCalcPara(m_dm, m_items, m_variables);
+}
+
+DisplayState::Handled DisplayState::pollOnce()
+{
+    using namespace DisplayWorkFiles;
+    const QString attachments = AppPaths::ExePath() + QStringLiteral("DB/FJImage/");
+    switch (pendingRequest()) {
+    case Request::None:
+        return Handled::Nothing;
+    case Request::Model: {
+        const ModelRequest model = readModelId();
+        if (model.state != ReadState::Ready)
+            return Handled::Retry;
+        const std::optional<QStringList> paras = readParas();
+        if (!paras)
+            return Handled::Retry; // both files stay; the next tick repeats the request
+        showTemplate(model.templateId, model.lotId, CalcFields::variablesFromLines(*paras));
+        ReadyCalcPara();
+        removeRequest(Request::Model);
+        return Handled::Template;
+    }
+    case Request::Picture: {
+        const LineRequest picture = readPicture();
+        if (picture.state != ReadState::Ready)
+            return Handled::Retry;
+        showAttachmentPicture(attachments + picture.line.trimmed());
+        removeRequest(Request::Picture);
+        return Handled::Picture;
+    }
+    case Request::Document: {
+        const LineRequest document = readDocument();
+        if (document.state != ReadState::Ready)
+            return Handled::Retry;
+        m_documentPath = attachments + document.line.trimmed();
+        setPanel(Panel::Document);
+        removeRequest(Request::Document);
+        return Handled::Document;
+    }
+    case Request::Summary: {
+        const SummaryRequest summary = readSummary();
+        if (summary.state != ReadState::Ready)
+            return Handled::Retry;
+        m_summary = ReadyCountData(m_dm, summary.pubId);
+        setPanel(Panel::Summary);
+        removeRequest(Request::Summary);
+        return Handled::Summary;
+    }
+    }
+    return Handled::Nothing;
 }

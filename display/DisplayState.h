@@ -1,10 +1,11 @@
 #pragma once
 
+#include "display/CalcFields.h"
+#include "display/ResultsSummary.h"
 #include "display/TemplateRenderer.h"
 #include "display/TemplateStore.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 
 class TDM;
@@ -18,7 +19,7 @@ class DisplayState
 public:
     enum class Mode { Designer, SmallWindow, SecondScreen };
     enum class Panel { None, Document, Summary };
-    using Variables = QList<QPair<QString, QString>>;
+    using Variables = DisplayVariableList;
 
     DisplayState(TDM &dm, Mode mode, const QString &modelDir);
 
@@ -53,6 +54,17 @@ public:
     // FJDocID.txt and PMCG.txt requests cover everything with their panel.
     void setPanel(Panel panel);
     Panel panel() const { return m_panel; }
+    // The calculated fields over the filled items (after showTemplate).
+    void ReadyCalcPara();
+
+    // One tick of the poller: at most one request from DisplayWork/, in
+    // the order template, picture, document, summary. A file that is not
+    // ready stays for the next tick; a handled one is deleted.
+    enum class Handled { Nothing, Template, Picture, Document, Summary, Retry };
+    Handled pollOnce();
+    // What the last document and summary requests asked for.
+    QString documentPath() const { return m_documentPath; }
+    const SummaryTable &summary() const { return m_summary; }
 
     int shownTemplate() const { return m_templateId; }
     int shownLot() const { return m_lotId; }
@@ -83,4 +95,6 @@ private:
     QRect m_pictureArea;
     QImage m_picture;
     Panel m_panel = Panel::None;
+    QString m_documentPath;
+    SummaryTable m_summary;
 };

@@ -8,6 +8,7 @@
 #include "display/TemplateStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QtTest>
 
@@ -23,6 +24,7 @@ private slots:
     void lotPictureReloadsOnlyForAnotherTemplateOrLot();
     void attachmentPictureReplacesTheTemplate();
     void smallWindowDividesThePictureArea();
+    void pollerTakesOneRequestATickInItsOrder();
 
 private:
     int saveTemplate(const QStringList &texts, bool withPicture, bool withBackground = false);
@@ -120,7 +122,7 @@ void TestDbDisplayState::extendedParametersAndAmountsFillTheRest()
     DisplayState s(m_dm, DisplayState::Mode::SecondScreen, m_dir);
     s.showTemplate(t, m_lot, {});
     QCOMPARE(texts(s), (QStringList{QStringLiteral("面积 120㎡"), QStringLiteral("15000.00元"), QStringLiteral("1000元")}));
-    QCOMPARE(s.variables().last(), (QPair<QString, QString>{QStringLiteral("[<面积>]"), QStringLiteral("120")}));
+    QCOMPARE(s.variables().back(), (std::pair<QString, QString>{QStringLiteral("[<面积>]"), QStringLiteral("120")}));
     // Lot 0 reads as zero amounts in 万元; the desk's own value wins where it wrote one.
     s.showTemplate(t, 0, {{QStringLiteral("[<起始价>]"), QStringLiteral("1.5000")}});
     QCOMPARE(texts(s), (QStringList{QStringLiteral("面积 [<面积>]"), QStringLiteral("1.5000"), QStringLiteral("0万元")}));
@@ -175,6 +177,54 @@ void TestDbDisplayState::smallWindowDividesThePictureArea()
     QCOMPARE(s.scale(), 3);
     s.showTemplate(t, m_lot, {{QStringLiteral("[<MainMapFile>]"), picture(QStringLiteral("p.jpg"), QSize(50, 50), Qt::blue)}});
     QCOMPARE(s.pictureArea(), QRect(10 + 25, 20 + 25, 50, 50));
+}
+
+void TestDbDisplayState::pollerTakesOneRequestATickInItsOrder()
+{
+    const int t = saveTemplate({QStringLiteral("[<号牌>]号"), QStringLiteral("面积 [<面积>]")}, false);
+    QDir().mkpath(m_db.installDir() + QStringLiteral("DisplayWork"));
+    QDir().mkpath(m_db.installDir() + QStringLiteral("DB/FJImage"));
+    auto put = [this](const QString &name, const QByteArray &bytes) {
+        QFile f(m_db.installDir() + QStringLiteral("DisplayWork/") + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    auto exists = [this](const QString &name) {
+        return QFile::exists(m_db.installDir() + QStringLiteral("DisplayWork/") + name);
+    };
+    DisplayState s(m_dm, DisplayState::Mode::SecondScreen, m_dir);
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Nothing);
+
+    // A picture waits while a template request is pending; a template line
+    // that is not a number is kept and tried again.
+    picture(QStringLiteral("DB/FJImage/fj1.jpg"), QSize(40, 30), Qt::yellow);
+    put(QStringLiteral("FJID.txt"), "fj1.jpg\r\n");
+    put(QStringLiteral("ModelID.txt"), "abc\r\n7\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Retry);
+    QVERIFY(exists(QStringLiteral("ModelID.txt")));
+    put(QStringLiteral("ModelID.txt"), QStringLiteral("%1\r\n%2\r\n").arg(t).arg(m_lot).toUtf8());
+    put(QStringLiteral("Paras.txt"), "[<号牌>]=88\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Template);
+    QCOMPARE(texts(s), (QStringList{QStringLiteral("88号"), QStringLiteral("面积 120㎡")}));
+    QVERIFY(!exists(QStringLiteral("ModelID.txt")) && !exists(QStringLiteral("Paras.txt")));
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Picture);
+    QVERIFY(s.items().isEmpty());
+    QVERIFY(!exists(QStringLiteral("FJID.txt")));
+
+    put(QStringLiteral("FJDocID.txt"), "doc1.html\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Document);
+    QCOMPARE(s.panel(), DisplayState::Panel::Document);
+    QVERIFY(s.documentPath().endsWith(QStringLiteral("DB/FJImage/doc1.html")));
+
+    put(QStringLiteral("PMCG.txt"), "1\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Summary);
+    QCOMPARE(s.panel(), DisplayState::Panel::Summary);
+    QVERIFY(s.summary().title.endsWith(QStringLiteral("拍卖成果汇总表")));
+    // The next template request takes the panel away.
+    put(QStringLiteral("ModelID.txt"), QStringLiteral("%1\r\n0\r\n").arg(t).toUtf8());
+    put(QStringLiteral("Paras.txt"), "\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Template);
+    QCOMPARE(s.panel(), DisplayState::Panel::None);
 }
 
 QTEST_MAIN(TestDbDisplayState)
