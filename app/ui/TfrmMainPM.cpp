@@ -8,7 +8,9 @@
 #include "catalogue/ui/TfrmExdPara.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
+#include "display/ui/TfrmCalcPara.h"
 #include "display/ui/TfrmFaceModelList.h"
+#include "display/ui/TfrmPMCG.h"
 #include "registration/ui/LotPaddlePanel.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
@@ -263,7 +265,10 @@ void TfrmMainPM::buildMenus()
         if (TDM *dm = TDM::instance())
             ShowExdParaManager(this, *dm);
     });
-    addPending(m_menuBasic, QStringLiteral("计算参数管理"));
+    connect(m_menuBasic->addAction(QStringLiteral("计算参数管理")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowCalcParaManager(this, *dm);
+    });
     m_menuBasic->addSeparator();
     connect(m_menuBasic->addAction(QStringLiteral("基本Excel模板文件")), &QAction::triggered, this,
             [this] { OpenWithShell(m_exePath + QStringLiteral("BasicExcel")); });
@@ -294,7 +299,10 @@ void TfrmMainPM::buildMenus()
     m_menuExtras->setObjectName(QStringLiteral("menuExtras"));
     addPending(m_menuExtras, QStringLiteral("广告循环播放"));
     m_menuExtras->addSeparator();
-    addPending(m_menuExtras, QStringLiteral("拍卖成果表"));
+    connect(m_menuExtras->addAction(QStringLiteral("拍卖成果表")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowResultsSummary(this, *dm);
+    });
     addPending(m_menuExtras, QStringLiteral("成交分项统计"));
     m_menuExtras->addSeparator();
     addPending(m_menuExtras, QStringLiteral("邮件群发"));

@@ -17,8 +17,17 @@
 #include "bidding/ui/TfrmSaleDetailedEdit.h"
 #include "catalogue/LotCodes.h"
 #include "catalogue/ui/TfrmPubSelect.h"
+#include "display/DisplayChannel.h"
+#include "display/DisplayWorkFiles.h"
+#include "display/ui/TfrmCountdown.h"
+#include "display/ui/TfrmSHowModel.h"
+#include "app/ui/SecondScreen.h"
+#include "app/ui/Shell.h"
+#include "app/AppPaths.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -278,7 +287,12 @@ QWidget *BiddingPage::buildPanel()
     v->addLayout(rules);
     connect(m_btnReduce, &QPushButton::clicked, this, &BiddingPage::reduce);
     connect(m_increment, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.setIncrementText(t); });
-    connect(m_use2580, &QCheckBox::toggled, this, [this](bool on) { m_state.setUse2580(on); });
+    connect(m_use2580, &QCheckBox::toggled, this, [this](bool on) {
+        m_state.setUse2580(on);
+        // The display's increment reads "2、5、8 " or the step.
+        if (m_state.started() && !m_syncing)
+            publish(int(DisplayEvent::BidRefresh));
+    });
     connect(m_unit, &QComboBox::activated, this, [this](int i) { m_state.setUnit(i); });
     connect(m_ladder, &QComboBox::activated, this, [this](int i) {
         m_state.chooseLadder(i);
@@ -404,17 +418,28 @@ QWidget *BiddingPage::buildBottom()
     m_btnShow = button(QStringLiteral("显示拍卖现场"), "btnShow", bar);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale})
         b->setFont(enlarged(font(), 14));
-    // These come with the projection display.
-    for (QPushButton *b : {m_btnKeyInfo, m_btnSummary, m_btnShow}) {
-        b->setEnabled(false);
-        b->setToolTip(QStringLiteral("随投影显示功能提供"));
-    }
+    // The lot's key information comes with the template chooser.
+    m_btnKeyInfo->setEnabled(false);
+    m_btnKeyInfo->setToolTip(QStringLiteral("随显示模板选择功能提供"));
     auto *menu = new QMenu(m_btnPrint);
     menu->setObjectName(QStringLiteral("menuPrint"));
     // The confirmations come with the printed documents.
     menu->addAction(QStringLiteral("打印成交确认书"))->setEnabled(false);
     menu->addAction(QStringLiteral("打印最高报价确认书"))->setEnabled(false);
+    menu->addSeparator();
+    m_actCountdown = menu->addAction(QStringLiteral("启用/停用倒计时"));
+    m_actCountdown->setCheckable(true);
+    connect(m_actCountdown, &QAction::triggered, this, &BiddingPage::toggleCountdown);
+    connect(menu->addAction(QStringLiteral("投影界面抓图")), &QAction::triggered, this, &BiddingPage::captureDisplay);
     m_btnPrint->setMenu(menu);
+    m_showMenu = new QMenu(m_btnShow);
+    m_showMenu->setObjectName(QStringLiteral("menuShow"));
+    connect(m_showMenu->addAction(QStringLiteral("显示为本地小窗口")), &QAction::triggered, this,
+            [this] { openDisplay(false); });
+    connect(m_showMenu->addAction(QStringLiteral("显示到2号大屏幕(投影)")), &QAction::triggered, this,
+            [this] { openDisplay(true); });
+    connect(m_btnShow, &QPushButton::clicked, this, &BiddingPage::toggleDisplay);
+    connect(m_btnSummary, &QPushButton::clicked, this, &BiddingPage::showSummaryOnDisplay);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale, m_btnKeyInfo, m_btnPrint, m_btnSummary, m_btnShow})
         h->addWidget(b);
     h->addStretch();
@@ -606,6 +631,7 @@ void BiddingPage::startLot()
         return;
     }
     refresh();
+    publish(int(DisplayEvent::StartLot));
     m_paddle->setFocus();
     m_paddle->lineEdit()->selectAll();
 }
@@ -626,6 +652,7 @@ void BiddingPage::confirmBid()
         return;
     }
     refresh();
+    publish(int(DisplayEvent::BidRefresh));
     m_paddle->setFocus();
     m_paddle->lineEdit()->selectAll();
 }
@@ -653,8 +680,10 @@ void BiddingPage::reduce()
     if (!m_btnReduce->isEnabled())
         return;
     takeFields();
-    m_state.reduce();
+    if (!m_state.reduce())
+        return;
     refresh();
+    publish(int(DisplayEvent::Reduce));
 }
 
 void BiddingPage::deleteNewest()
@@ -667,6 +696,8 @@ void BiddingPage::deleteNewest()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    if (msg.isEmpty())
+        publish(int(DisplayEvent::BidRefresh));
     backToEntry();
 }
 
@@ -684,13 +715,15 @@ void BiddingPage::editNewest()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    if (msg.isEmpty())
+        publish(int(DisplayEvent::BidRefresh));
     backToEntry();
 }
 
 void BiddingPage::syncPrice()
 {
-    // The projection display is refreshed here once it exists.
     refresh();
+    publish(int(DisplayEvent::BidRefresh));
 }
 
 void BiddingPage::clearBids()
@@ -702,6 +735,8 @@ void BiddingPage::clearBids()
     if (!msg.isEmpty())
         MsgBox::warning(this, msg);
     refresh();
+    if (msg.isEmpty())
+        publish(int(DisplayEvent::BidRefresh));
     backToEntry();
 }
 
@@ -745,7 +780,7 @@ void BiddingPage::deal()
         refresh();
         return;
     }
-    if (m_state.applauseWanted())
+    if (publish(int(DisplayEvent::Deal)) && m_state.applauseWanted())
         Applause::play();
     loadLotGrid();
     focusLater(m_lotGrid->view());
@@ -761,6 +796,7 @@ void BiddingPage::noSale()
         refresh();
         return;
     }
+    publish(int(DisplayEvent::NoSale));
     loadLotGrid();
     focusLater(m_lotGrid->view());
 }
@@ -822,6 +858,73 @@ void BiddingPage::showAuditTrail()
 {
     if (const SaleLot *lot = m_state.currentLot())
         ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
+}
+
+bool BiddingPage::publish(int event)
+{
+    const QString msg =
+        DisplayWorkFiles::publishDesk(m_dm, m_state, DisplayEvent(event), m_showTotal->isChecked());
+    if (msg.isEmpty())
+        return true;
+    MsgBox::warning(this, msg);
+    return false;
+}
+
+void BiddingPage::toggleDisplay()
+{
+    DisplayChannel &channel = DisplayChannel::instance();
+    if (channel.displayOpen()) {
+        channel.requestClose();
+        m_btnShow->setText(QStringLiteral("显示拍卖现场"));
+        return;
+    }
+    m_showMenu->popup(m_btnShow->mapToGlobal(QPoint(0, m_btnShow->height())));
+}
+
+void BiddingPage::openDisplay(bool secondScreen)
+{
+    if (secondScreen && !UseScreen2(this))
+        return;
+    if (secondScreen)
+        SetFBL();
+    if (!publish(int(secondScreen ? DisplayEvent::OpenScreen2 : DisplayEvent::OpenSmall)))
+        return;
+    TfrmSHowModel *display = OpenDisplay(window(), m_dm,
+                                         secondScreen ? DisplayState::Mode::SecondScreen : DisplayState::Mode::SmallWindow);
+    if (!display)
+        return;
+    m_btnShow->setText(QStringLiteral("隐藏拍卖现场"));
+    connect(display, &TfrmSHowModel::displayClosed, this, [this] { m_btnShow->setText(QStringLiteral("显示拍卖现场")); });
+}
+
+void BiddingPage::showSummaryOnDisplay()
+{
+    const QString msg = DisplayWorkFiles::writeSummary(m_state.pubId(), DisplayChannel::instance().displayOpen());
+    if (!msg.isEmpty())
+        MsgBox::warning(this, msg);
+}
+
+void BiddingPage::toggleCountdown()
+{
+    DisplayChannel &channel = DisplayChannel::instance();
+    if (channel.countdown().on) {
+        channel.stopCountdown();
+        m_actCountdown->setChecked(false);
+        return;
+    }
+    m_actCountdown->setChecked(SetCountdown(this));
+}
+
+void BiddingPage::captureDisplay()
+{
+    DisplayChannel::instance().requestCapture();
+    // The display saves its next redraw (once a second); the desk keeps running meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000 && !QFile::exists(DisplayChannel::captureFile()))
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QFile::exists(DisplayChannel::captureFile()))
+        OpenWithShell(DisplayChannel::captureFile());
 }
 
 bool BiddingPage::handleDeskKey(QKeyEvent *event)

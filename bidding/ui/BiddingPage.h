@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class ListGrid;
+class QAction;
+class QMenu;
 class PaddleGrid;
 class QCheckBox;
 class QComboBox;
@@ -48,6 +50,12 @@ public slots:
     void clearBids();
     void updatePaddle();
     void showAuditTrail();
+    // The projection display: toggle, summary, countdown, capture.
+    void toggleDisplay();
+    void openDisplay(bool secondScreen);
+    void showSummaryOnDisplay();
+    void toggleCountdown();
+    void captureDisplay();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +78,8 @@ private:
     void backToEntry();
     DeskPeople people() const;
     bool handleDeskKey(QKeyEvent *event);
+    // Publishes a desk state to the display; false after the message.
+    bool publish(int event);
 
     friend class TestGuiDesk;
     TDM &m_dm;
@@ -109,4 +119,6 @@ private:
     QPushButton *m_btnDelete, *m_btnEdit, *m_btnSync, *m_btnClear, *m_btnAudit;
     // Bottom bar.
     QPushButton *m_btnDeal, *m_btnNoSale, *m_btnKeyInfo, *m_btnPrint, *m_btnSummary, *m_btnShow;
+    QMenu *m_showMenu = nullptr;
+    QAction *m_actCountdown = nullptr;
 };

@@ -270,7 +270,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("竞价显示模板"),
                                              QStringLiteral("---"),
                                              QStringLiteral("拍品扩展指标设置"),
-                                             QStringLiteral("计算参数管理 [off]"),
+                                             QStringLiteral("计算参数管理"),
                                              QStringLiteral("---"),
                                              QStringLiteral("基本Excel模板文件")};
     QTest::newRow("系统管理") << QStringLiteral("系统管理")
@@ -292,7 +292,7 @@ void TestMainWindow::menus_data()
     QTest::newRow("其他功能") << QStringLiteral("其他功能")
                               << QStringList{QStringLiteral("广告循环播放 [off]"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("拍卖成果表 [off]"),
+                                             QStringLiteral("拍卖成果表"),
                                              QStringLiteral("成交分项统计 [off]"),
                                              QStringLiteral("---"),
                                              QStringLiteral("邮件群发 [off]"),
