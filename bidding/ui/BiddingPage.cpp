@@ -20,6 +20,7 @@
 #include "display/DisplayChannel.h"
 #include "display/DisplayWorkFiles.h"
 #include "display/ui/TfrmCountdown.h"
+#include "display/ui/TfrmModelChooser.h"
 #include "display/ui/TfrmSHowModel.h"
 #include "app/ui/SecondScreen.h"
 #include "app/ui/Shell.h"
@@ -418,9 +419,18 @@ QWidget *BiddingPage::buildBottom()
     m_btnShow = button(QStringLiteral("显示拍卖现场"), "btnShow", bar);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale})
         b->setFont(enlarged(font(), 14));
-    // The lot's key information comes with the template chooser.
-    m_btnKeyInfo->setEnabled(false);
-    m_btnKeyInfo->setToolTip(QStringLiteral("随显示模板选择功能提供"));
+    connect(m_btnKeyInfo, &QPushButton::clicked, this, [this] {
+        ShowModelChooser(this, m_dm, [this] {
+            TfrmModelChooser::DeskView v;
+            v.pubId = m_state.pubId();
+            if (const SaleLot *lot = m_state.currentLot()) {
+                v.lotId = lot->id;
+                v.pmSort = lot->pmSort;
+            }
+            v.lotCount = int(m_state.lots().size());
+            return v;
+        });
+    });
     auto *menu = new QMenu(m_btnPrint);
     menu->setObjectName(QStringLiteral("menuPrint"));
     // The confirmations come with the printed documents.

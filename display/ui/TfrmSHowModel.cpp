@@ -95,6 +95,7 @@ void TfrmSHowModel::paintEvent(QPaintEvent *)
     m_frame = composeFrame();
     QPainter p(this);
     p.drawImage(0, 0, m_frame);
+    ++m_frames;
 }
 
 void TfrmSHowModel::poll()
@@ -127,6 +128,15 @@ void TfrmSHowModel::poll()
 void TfrmSHowModel::pollNow()
 {
     poll();
+}
+
+void TfrmSHowModel::setWatching(bool on)
+{
+    const QString folder = AppPaths::ExePath() + QStringLiteral("DisplayWork");
+    if (on && m_watch->directories().isEmpty() && QFileInfo(folder).isDir())
+        m_watch->addPath(folder);
+    else if (!on && !m_watch->directories().isEmpty())
+        m_watch->removePaths(m_watch->directories());
 }
 
 void TfrmSHowModel::checkClose()

@@ -34,6 +34,10 @@ public:
 
     // Tests: the next tick of the poller, as the timer would run it.
     void pollNow();
+    // The folder watch (on by default); off, only the 50 ms poll sees requests.
+    void setWatching(bool on);
+    // Frames painted so far (benchmarks wait for the next one).
+    quint64 framesPainted() const { return m_frames; }
 
 signals:
     // The window has closed (for any reason); the desk resets its toggle.
@@ -59,6 +63,7 @@ private:
     QFileSystemWatcher *m_watch;
     QTextBrowser *m_document;
     bool m_polling = false;
+    quint64 m_frames = 0;
 };
 
 // Events 1 and 2 of the desk open it through here; nullptr when it could

@@ -14,6 +14,8 @@
 #include "display/DisplayWorkFiles.h"
 #include "display/TemplateStore.h"
 #include "display/ui/TfrmCountdown.h"
+#include "display/ui/TfrmModelChooser.h"
+#include "app/ui/ListGrid.h"
 #include "display/ui/TfrmSHowModel.h"
 
 #include <QApplication>
@@ -36,6 +38,7 @@ private slots:
     void closeCaptureAndSummary();
     void deskToggleOpensAndHides();
     void countdownDialogRule();
+    void chooserShowsTemplatesAndAttachmentsAndFollowsTheDesk();
 
 private:
     int saveTemplate(int kind, const QStringList &texts);
@@ -196,6 +199,42 @@ void TestGuiDisplay::countdownDialogRule()
     QVERIFY(seen);
     QVERIFY(DisplayChannel::instance().countdown().on);
     QCOMPARE(DisplayChannel::instance().countdown().caption, QStringLiteral("下一场倒计时"));
+}
+
+void TestGuiDisplay::chooserShowsTemplatesAndAttachmentsAndFollowsTheDesk()
+{
+    const int rules = saveTemplate(3, {QStringLiteral("拍卖规则 [<公告编号>]")});
+    m_dm.insert(QStringLiteral("TPubModel"), {{QStringLiteral("MainID"), m_pub}, {QStringLiteral("UseStep"), 3},
+                                              {QStringLiteral("ModelID"), rules}, {QStringLiteral("ModelName"), QStringLiteral("规则")}});
+    m_dm.insert(QStringLiteral("TPubModel"), {{QStringLiteral("MainID"), m_pub}, {QStringLiteral("UseStep"), 5},
+                                              {QStringLiteral("ModelID"), m_bidding}, {QStringLiteral("ModelName"), QStringLiteral("竞价")}});
+    const int lot2 = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub}, {QStringLiteral("PMSort"), 2},
+                                                          {QStringLiteral("ResName"), QStringLiteral("玉佩")}});
+    m_dm.insert(QStringLiteral("TResFJ"), {{QStringLiteral("MainID"), lot2}, {QStringLiteral("FJType"), 0},
+                                           {QStringLiteral("FJName"), QStringLiteral("正面")},
+                                           {QStringLiteral("FileName"), QStringLiteral("jade.jpg")}});
+    TfrmModelChooser::DeskView desk{m_pub, m_lot, 1, 2};
+    QPointer<TfrmModelChooser> chooser = new TfrmModelChooser(m_dm, [&desk] { return desk; });
+    chooser->show();
+    // Kinds 5 to 7 follow the bidding; the chooser offers the others.
+    QCOMPARE(chooser->m_templates->rowCount(), 1);
+    QVERIFY(chooser->m_attachments->isEmpty());
+    press(chooser->m_btnTemplate);
+    const auto model = DisplayWorkFiles::readModelId();
+    QCOMPARE(model.templateId, rules);
+    QCOMPARE(model.lotId, m_lot);
+    QCOMPARE(DisplayWorkFiles::firstValue(*DisplayWorkFiles::readParas(), QStringLiteral("[<公告编号>]")),
+             std::optional<QString>(QStringLiteral("PM-1")));
+    DisplayWorkFiles::removeRequest(DisplayWorkFiles::Request::Model);
+
+    // The desk moves on: the attachments follow; a double click shows one.
+    desk.lotId = lot2;
+    QTRY_COMPARE(chooser->m_attachments->rowCount(), 1);
+    emit chooser->m_attachments->activated(0);
+    QCOMPARE(DisplayWorkFiles::readPicture().line, QStringLiteral("jade.jpg"));
+    // Another announcement closes it.
+    desk.pubId = m_pub + 1;
+    QTRY_VERIFY(!chooser);
 }
 
 QTEST_MAIN(TestGuiDisplay)
