@@ -26,7 +26,12 @@ TfrmCountdown::TfrmCountdown(QWidget *parent)
     const DisplayChannel::Countdown &current = DisplayChannel::instance().countdown();
     m_caption->setText(current.caption);
     m_target->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    m_target->setTime(current.target.isValid() ? current.target.time() : Clock::now().time().addSecs(1800));
+    // Half an hour ahead, but never past midnight: the target is a time of today.
+    const QDateTime now = Clock::now();
+    const QDateTime ahead = now.addSecs(1800);
+    m_target->setTime(current.target.isValid() && current.target > now ? current.target.time()
+                      : ahead.date() == now.date()                    ? ahead.time()
+                                                                      : QTime(23, 59, 59));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("提示信息"), m_caption);
     form->addRow(QStringLiteral("目标时间"), m_target);
