@@ -172,6 +172,14 @@ void TestGuiDisplay::deskToggleOpensAndHides()
     QVERIFY(chooseMenuEntry(menu, QStringLiteral("显示为本地小窗口")));
     QTRY_VERIFY(DisplayChannel::instance().displayOpen());
     QCOMPARE(show->text(), QStringLiteral("隐藏拍卖现场"));
+    // The first page is the lowest kind's template, filled.
+    TfrmSHowModel *display = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfrmSHowModel *>(w))
+            display = d;
+    QVERIFY(display);
+    QTRY_COMPARE(display->state().shownTemplate(), 1);
+    QCOMPARE(texts(display->state()), QStringList{QStringLiteral("欢迎")});
     press(show);
     QCOMPARE(show->text(), QStringLiteral("显示拍卖现场"));
     QTRY_VERIFY(!DisplayChannel::instance().displayOpen());
