@@ -18,6 +18,14 @@ class TDM;
 // makes them read right (壹佰贰拾万元, 壹佰贰拾万伍仟元).
 namespace DocValues {
 
+// Besides the lines of their tables, the lists fill the insertion menu's
+// entries that belong to them: "[<竞得人地址>]" (the buyer's address),
+// "[<保证金>]" (the deposit of the buyer's registration with the winning
+// paddle, else the lot's), "[<成交总价+竞买人佣金>]" with its capitals,
+// "[<拍卖时间>]" (the auction's date, with the hour when one is set) and
+// "[<交易方式>]" (the pricing mode, "总价" or "单价"). "[<最高应价人>]" is the
+// bidder whose registration holds the paddle in the lot's announcement.
+
 // Deal confirmation of a TSaleSuccess row. contractDate is the date the
 // window proposes for signing the contract. The lot's extended parameters
 // follow the fixed lines. nullopt and *error when a source cannot be read or

@@ -119,6 +119,9 @@ void TestPlaceholders::valueTakesThePlaceholdersFirstCharacterFormat_data()
     QTest::newRow("bold red")
         << QStringLiteral("前<span style=\"font-weight:700; color:#ff0000;\">[&lt;竞得人&gt;]</span>后") << true
         << QColor(Qt::red) << 0.0 << false;
+    QTest::newRow("bold red at the start of a paragraph")
+        << QStringLiteral("<p>首行</p><p><span style=\"font-weight:700; color:#ff0000;\">[&lt;竞得人&gt;]</span>后</p>")
+        << true << QColor(Qt::red) << 0.0 << false;
     QTest::newRow("size and italic")
         << QStringLiteral("前<span style=\"font-size:20pt; font-style:italic;\">[&lt;竞得人&gt;]</span>后") << false
         << QColor() << 20.0 << true;
@@ -142,9 +145,10 @@ void TestPlaceholders::valueTakesThePlaceholdersFirstCharacterFormat()
     doc.setHtml(html);
     const QTextCharFormat after = formatAt(doc, doc.toPlainText().indexOf(QStringLiteral("后")));
     QCOMPARE(Placeholders::substitute(doc, {line("竞得人", QStringLiteral("张三公司"))}), 1);
-    QCOMPARE(doc.toPlainText(), QStringLiteral("前张三公司后"));
+    const int at = doc.toPlainText().indexOf(QStringLiteral("张三公司后"));
+    QVERIFY(at >= 0);
 
-    for (int pos = 1; pos <= 4; ++pos) {
+    for (int pos = at; pos < at + 4; ++pos) {
         const QTextCharFormat f = formatAt(doc, pos);
         QCOMPARE(f.fontWeight() >= QFont::Bold, bold);
         QCOMPARE(f.fontItalic(), italic);
@@ -156,7 +160,7 @@ void TestPlaceholders::valueTakesThePlaceholdersFirstCharacterFormat()
             QCOMPARE(f.fontPointSize(), pointSize);
     }
     // The text after the placeholder keeps its own format.
-    const QTextCharFormat stillAfter = formatAt(doc, 5);
+    const QTextCharFormat stillAfter = formatAt(doc, at + 4);
     QCOMPARE(stillAfter.fontWeight(), after.fontWeight());
     QCOMPARE(stillAfter.foreground(), after.foreground());
 }
