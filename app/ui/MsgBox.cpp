@@ -75,6 +75,11 @@ void error(QWidget *parent, const QString &text)
     show(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void error(QWidget *parent, const QString &text, const QString &caption)
+{
+    show(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, caption);
+}
+
 bool question(QWidget *parent, const QString &text)
 {
     return show(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

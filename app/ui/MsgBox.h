@@ -16,6 +16,7 @@ void warning(QWidget *parent, const QString &text);
 // The same with its own caption instead of the program's title.
 void warning(QWidget *parent, const QString &text, const QString &caption);
 void error(QWidget *parent, const QString &text);
+void error(QWidget *parent, const QString &text, const QString &caption);
 // A warning box with Yes and No; true for Yes.
 bool question(QWidget *parent, const QString &text);
 // An input box with OK and Cancel: the text entered, and in *ok whether OK
