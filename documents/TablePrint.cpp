@@ -89,9 +89,8 @@ void layOutTable(const PrintTable &table, QTextDocument *doc)
     QTextTableFormat tf;
     tf.setHeaderRowCount(headerRows);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    tf.setBorder(0.75);
+    tf.setBorder(0.5);
     tf.setBorderBrush(Qt::black);
-    tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(2);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -99,6 +100,7 @@ private slots:
     void typedZoom();
     void zoomAppliedWhenTheBoxIsLeft();
     void documentPrintsToPdf();
+    void printButtonPrintsThroughThePrintDialog();
     void unwritablePdfIsReported();
     void emptyDocumentOpensNothing();
 
@@ -271,6 +273,33 @@ void TestPrintPreview::documentPrintsToPdf()
     const QString all = pages.join(QString());
     for (int i = 1; i <= 150; ++i)
         QVERIFY2(all.contains(QStringLiteral("第%1段").arg(i)), qPrintable(QString::number(i)));
+}
+
+void TestPrintPreview::printButtonPrintsThroughThePrintDialog()
+{
+    QTextDocument doc;
+    fillParagraphs(&doc, 150);
+    TfrmPreviewDoc w(doc);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
+    ModalDialog<QPrintDialog> dialog([&](QPrintDialog *d) {
+        // The operator chooses printing to a file (no printer is set up here).
+        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        const int toFile = printers ? printers->count() - 1 : -1;
+        QVERIFY(toFile >= 0);
+        printers->setCurrentIndex(toFile);
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(name);
+        name->setText(pdf);
+        d->accept();
+    });
+    QVERIFY(press(button(&w, QStringLiteral("打印"))));
+    QVERIFY(dialog.verify());
+    QVERIFY(MsgBox::shown().isEmpty());
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), w.pageCount());
+    QVERIFY(pages.last().contains(QStringLiteral("第150段")));
 }
 
 void TestPrintPreview::unwritablePdfIsReported()
