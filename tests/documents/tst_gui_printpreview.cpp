@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -106,6 +107,7 @@ private slots:
 
     void gridTableKeepsShownColumnsAndSplitsHeaders();
     void gridPrintsToPdf();
+    void plainTableViewPrintsItsShownColumns();
     void gridPrintOpensTheTablePreview();
     void gridWithoutQueryGivesNoResult();
 
@@ -364,6 +366,31 @@ void TestPrintPreview::gridPrintsToPdf()
     // "拍品名称" fills both header rows.
     QCOMPARE(text.count(QStringLiteral("拍品名称")), 2);
     QVERIFY(!text.contains(QStringLiteral("HIDDENID")));
+}
+
+void TestPrintPreview::plainTableViewPrintsItsShownColumns()
+{
+    // A summary table filled cell by cell: its headers and texts as shown.
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("号牌"), QStringLiteral("内部"), QStringLiteral("应价|金额")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("8")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("x")));
+    auto *amount = new QStandardItem(QStringLiteral("5,000"));
+    amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    model.setItem(0, 2, amount);
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnHidden(1, true);
+    PrintTable t;
+    QString error;
+    QVERIFY(tableFromView(QStringLiteral("结果汇总"), &view, &t, &error));
+    QCOMPARE(t.columns.size(), 2);
+    QCOMPARE(t.headerRowCount(), 2);
+    QCOMPARE(t.headerText(0, 1), QStringLiteral("号牌"));
+    QCOMPARE(t.columns.at(1).align, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(t.rows.size(), 2);
+    QCOMPARE(t.rows.at(0), (QStringList{QStringLiteral("8"), QStringLiteral("5,000")}));
+    QVERIFY(!t.hasFooter);
 }
 
 void TestPrintPreview::gridPrintOpensTheTablePreview()
