@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "app/TDM.h"
 #include "app/ui/Startup.h"
+#include "documents/ui/TablePreview.h"
 #include "app/ui/TfrmInitSys.h"
 #include "app/ui/TfrmMainPM.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     // Qt's own dialogs (file and colour choosers, their buttons, dates)
     // speak Chinese like the rest of the program.
     useChineseLocale(app);
+    // Every grid's "打印" and "打印列表" goes through the table preview.
+    installTablePreview();
 
     {
         TfrmInitSys splash;

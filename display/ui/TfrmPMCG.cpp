@@ -1,5 +1,7 @@
 #include "display/ui/TfrmPMCG.h"
 
+#include "documents/ui/TablePreview.h"
+
 #include "app/GridColumn.h"
 #include "app/TDM.h"
 #include "app/ui/DialogLayout.h"
@@ -72,8 +74,6 @@ TfrmPMCG::TfrmPMCG(TDM &dm, QWidget *parent)
     m_excel->setObjectName(QStringLiteral("excelButton"));
     m_print->setObjectName(QStringLiteral("printButton"));
     m_exit->setObjectName(QStringLiteral("exitButton"));
-    // The table print arrives with the print preview.
-    m_print->setEnabled(false);
     m_excel->setAutoDefault(false);
     m_print->setAutoDefault(false);
     m_exit->setAutoDefault(false);
@@ -84,6 +84,7 @@ TfrmPMCG::TfrmPMCG(TDM &dm, QWidget *parent)
 
     connect(m_pubs, &ListGrid::currentRowChanged, this, [this](int) { ReadyCountData(m_pubs->currentId()); });
     connect(m_excel, &QPushButton::clicked, this, &TfrmPMCG::sendToExcel);
+    connect(m_print, &QPushButton::clicked, this, [this] { PreviewTable(this, m_summary.title, m_grid); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 

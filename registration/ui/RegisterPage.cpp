@@ -60,8 +60,8 @@ RegisterPage::RegisterPage(TDM &dm, QWidget *parent)
     m_unionGrid->setColumns(RegisterStore::unionColumns());
     m_unionGrid->setFooterVisible(false);
 
-    // The prints and the Excel import come with their own windows.
-    m_btnPrintList->setEnabled(false);
+    // The qualification notice and the Excel import come with their own windows.
+    connect(m_btnPrintList, &QPushButton::clicked, m_grid, &ListGrid::print);
     m_btnPrintNotice->setEnabled(false);
     m_btnImport->setEnabled(false);
     m_btnRefund->setEnabled(false);

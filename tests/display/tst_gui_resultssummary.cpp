@@ -207,7 +207,7 @@ void TestResultsSummaryGui::printWaitsAndExitCloses()
     bool closed = false;
     ModalDialog<TfrmPMCG> dialog([&closed](TfrmPMCG *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("拍卖成果表"));
-        QVERIFY(!child<QPushButton>(d, "printButton")->isEnabled());
+        QVERIFY(child<QPushButton>(d, "printButton")->isEnabled());
         QCOMPARE(child<QPushButton>(d, "exitButton")->text(), QStringLiteral("退出(&X)"));
         QVERIFY(press(d, "exitButton"));
         closed = true;

@@ -165,7 +165,8 @@ void TestGuiRegistrations::pageListsRefundsChangesAndDeletes()
     QCOMPARE(grid->footerText(grid->model()->columnOf(QStringLiteral("EarnestMoney"))), QStringLiteral("50.0000"));
     auto *lots = page.findChild<ListGrid *>(QStringLiteral("gridRegLots"));
     QCOMPARE(lots->rowCount(), 1);
-    for (const char *off : {"btnPrintList", "btnPrintNotice", "btnImport"})
+    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("btnPrintList"))->isEnabled());
+    for (const char *off : {"btnPrintNotice", "btnImport"})
         QVERIFY(!page.findChild<QPushButton *>(QLatin1String(off))->isEnabled());
 
     // Refund: asked, stored, the row stays until the next query.
