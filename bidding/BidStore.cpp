@@ -411,13 +411,13 @@ Attempt finishOnce(TDM &dm, const SaleLot &lot, const Closing &c, const QDateTim
                           {QStringLiteral("SaleYear"), when.toString(QStringLiteral("yyyy"))},
                           {QStringLiteral("SaleMonth"), when.toString(QStringLiteral("MM"))},
                           {QStringLiteral("SaleQuarter"), QString::number((month - 1) / 3 + 1) + QStringLiteral("季")},
-                          {QStringLiteral("DVPCustRate"), c.fees.dvpCustRate},
-                          {QStringLiteral("DVPCustTotal"), c.fees.dvpCustTotal},
-                          {QStringLiteral("PRVCustRate"), c.fees.prvCustRate},
-                          {QStringLiteral("PRVCustTotal"), c.fees.prvCustTotal},
-                          {QStringLiteral("BXCust"), c.fees.bxCust},
-                          {QStringLiteral("TLCust"), c.fees.tlCust},
-                          {QStringLiteral("OtherCust"), c.fees.otherCust}};
+                          {QStringLiteral("DVPCustRate"), c.fees.commission.buyerRate},
+                          {QStringLiteral("DVPCustTotal"), c.fees.commission.buyerFee},
+                          {QStringLiteral("PRVCustRate"), c.fees.commission.sellerRate},
+                          {QStringLiteral("PRVCustTotal"), c.fees.commission.sellerFee},
+                          {QStringLiteral("BXCust"), c.fees.others.insurance},
+                          {QStringLiteral("TLCust"), c.fees.others.catalogue},
+                          {QStringLiteral("OtherCust"), c.fees.others.other}};
     if (deal)
         values.emplace_back(QStringLiteral("HpCode"), c.hpCode);
     else

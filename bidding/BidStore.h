@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bidding/Fees.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -55,13 +57,6 @@ struct DeskPeople
     QString jdr;       // "监督人"
     QString jdjg;      // "监督机构"
     QString pmAddress; // "地点"
-};
-
-// What a closed lot stores besides its bid: the fees, already computed.
-struct SaleFees
-{
-    double dvpCustRate = 0, dvpCustTotal = 0, prvCustRate = 0, prvCustTotal = 0; // rates as fractions, yuan
-    double bxCust = 0, tlCust = 0, otherCust = 0;                                // yuan
 };
 
 // A stored result row (TSaleSuccess), as the desk wrote it.
@@ -145,7 +140,7 @@ struct Closing
     int pubId = -1;
     std::optional<Bid> newest; // the deal's bid (required for a deal)
     int hpCode = 0;        // the confirmed paddle of a deal
-    SaleFees fees;
+    Fees::DealFees fees; // the fees the result row stores
 };
 struct ClosingOutcome
 {

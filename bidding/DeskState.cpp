@@ -585,9 +585,7 @@ QString DeskState::closeLot(int kind, const std::optional<Bid> &newest, int hpCo
     c.pubId = m_pubId;
     c.newest = newest;
     c.hpCode = hpCode;
-    c.fees = {fees->commission.buyerRate, fees->commission.buyerFee, fees->commission.sellerRate,
-              fees->commission.sellerFee, fees->others.insurance,   fees->others.catalogue,
-              fees->others.other};
+    c.fees = *fees;
     const BidStore::ClosingOutcome out = BidStore::finishSale(m_dm, *l, c, Clock::now());
     if (!out.ok())
         return out.message;

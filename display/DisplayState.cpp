@@ -57,11 +57,20 @@ void DisplayState::substitute(const QString &key, const QString &value)
     }
 }
 
-void DisplayState::loadLotPicture(const QString &path)
+namespace {
+// A picture the way a camera meant it (its orientation tag applied); null
+// when the file is missing or not a picture.
+QImage readPicture(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
+    return reader.read();
+}
+} // namespace
+
+void DisplayState::loadLotPicture(const QString &path)
+{
+    const QImage image = readPicture(path);
     if (image.isNull())
         return; // the area keeps what it had
     m_picture = image;
@@ -137,9 +146,7 @@ void DisplayState::showAttachmentPicture(const QString &path)
     m_pictureVisible = false;
     m_templateId = -1;
     m_items.clear();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = readPicture(path);
     if (!image.isNull())
         m_background = image;
 }

@@ -81,9 +81,6 @@ struct Variable
     QString value;
 };
 Variable splitVariable(const QString &line);
-// Every line as its key and value pair, in file order (DisplayState's
-// Variables).
-QList<QPair<QString, QString>> variablesOf(const QStringList &paraLines);
 
 // Paras.txt as its lines; nullopt when it cannot be read (absent or
 // unterminated): the poller then keeps both files and retries.

@@ -131,17 +131,6 @@ Variable splitVariable(const QString &line)
     return {line.left(eq), line.mid(eq + 1)};
 }
 
-QList<QPair<QString, QString>> variablesOf(const QStringList &paraLines)
-{
-    QList<QPair<QString, QString>> out;
-    out.reserve(paraLines.size());
-    for (const QString &l : paraLines) {
-        const Variable v = splitVariable(l);
-        out.append({v.key, v.value});
-    }
-    return out;
-}
-
 std::optional<QStringList> readParas()
 {
     const ExchangeFiles::ReadResult read = ExchangeFiles::readLines(parasFile(), false);

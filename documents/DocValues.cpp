@@ -60,6 +60,17 @@ bool firstRow(TDM &dm, const QString &sql, const QVariantList &params, QSqlQuery
     return true;
 }
 
+// The row a document is made from: a row that is gone is a failure too.
+bool recordRow(TDM &dm, const QString &sql, const QVariantList &params, QSqlQuery &out, QString *error)
+{
+    bool found = false;
+    if (!firstRow(dm, sql, params, out, &found, error))
+        return false;
+    if (!found)
+        setError(error, TDM::noSuchRowText());
+    return found;
+}
+
 bool readLot(TDM &dm, int lotId, LotRow &lot, QString *error)
 {
     QSqlQuery q;
@@ -363,19 +374,14 @@ QString paddleText(int paddle) { return paddle > 0 ? QString::number(paddle) : Q
 std::optional<PlaceholderValues> dealConfirmation(TDM &dm, int dealId, const QDate &contractDate, QString *error)
 {
     QSqlQuery q;
-    bool found = false;
-    if (!firstRow(dm,
+    if (!recordRow(dm,
                   QStringLiteral("select PMSort, BillID, PubID, ResID, DvpID, HpCode, Total, Price, DVPCustRate, "
                                  "DVPCustTotal, PRVCustRate, PRVCustTotal, "
                                  "(select Name from TBuy where ID=TSaleSuccess.DvpID), "
                                  "(select Address from TBuy where ID=TSaleSuccess.DvpID) "
                                  "from TSaleSuccess where ID=?"),
-                  {dealId}, q, &found, error))
+                  {dealId}, q, error))
         return std::nullopt;
-    if (!found) {
-        setError(error, TDM::noSuchRowText());
-        return std::nullopt;
-    }
     const int pmSort = q.value(0).toInt();
     const QString billId = q.value(1).toString();
     const int pubId = q.value(2).toInt();
@@ -457,16 +463,11 @@ std::optional<PlaceholderValues> dealConfirmation(TDM &dm, int dealId, const QDa
 std::optional<PlaceholderValues> highestBidConfirmation(TDM &dm, int bidId, QString *error)
 {
     QSqlQuery q;
-    bool found = false;
-    if (!firstRow(dm,
+    if (!recordRow(dm,
                   QStringLiteral("select PMSort, PubID, ResID, HPCode, Total, Price, JDJG, JDR, PMZC, ZCR "
                                  "from TSaleDetailed where ID=?"),
-                  {bidId}, q, &found, error))
+                  {bidId}, q, error))
         return std::nullopt;
-    if (!found) {
-        setError(error, TDM::noSuchRowText());
-        return std::nullopt;
-    }
     const int pmSort = q.value(0).toInt();
     const int pubId = q.value(1).toInt();
     const int lotId = q.value(2).toInt();
@@ -509,16 +510,11 @@ std::optional<PlaceholderValues> qualificationNotice(TDM &dm, int registrationId
                                                      QString *error)
 {
     QSqlQuery q;
-    bool found = false;
-    if (!firstRow(dm,
+    if (!recordRow(dm,
                   QStringLiteral("select PubID, HPCode, (select Name from TBuy where ID=TRegisterMain.DvpID) "
                                  "from TRegisterMain where ID=?"),
-                  {registrationId}, q, &found, error))
+                  {registrationId}, q, error))
         return std::nullopt;
-    if (!found) {
-        setError(error, TDM::noSuchRowText());
-        return std::nullopt;
-    }
     const int pubId = q.value(0).toInt();
     const int paddle = q.value(1).toInt();
     QString bidders = q.value(2).toString();
@@ -583,31 +579,21 @@ std::optional<FeePayer> obviousPayer(double buyerFee, double consignorFee)
 std::optional<DealFees> dealFees(TDM &dm, int dealId, QString *error)
 {
     QSqlQuery q;
-    bool found = false;
-    if (!firstRow(dm, QStringLiteral("select DVPCustTotal, PRVCustTotal from TSaleSuccess where ID=?"), {dealId}, q,
-                  &found, error))
+    if (!recordRow(dm, QStringLiteral("select DVPCustTotal, PRVCustTotal from TSaleSuccess where ID=?"), {dealId}, q,
+                   error))
         return std::nullopt;
-    if (!found) {
-        setError(error, TDM::noSuchRowText());
-        return std::nullopt;
-    }
     return DealFees{q.value(0).toDouble(), q.value(1).toDouble()};
 }
 
 std::optional<PlaceholderValues> serviceFeeBill(TDM &dm, int dealId, FeePayer payer, QString *error)
 {
     QSqlQuery q;
-    bool found = false;
-    if (!firstRow(dm,
+    if (!recordRow(dm,
                   QStringLiteral("select PubID, ResID, HpCode, Total, DVPCustTotal, PRVCustTotal, "
                                  "(select Name from TBuy where ID=TSaleSuccess.DvpID) "
                                  "from TSaleSuccess where ID=?"),
-                  {dealId}, q, &found, error))
+                  {dealId}, q, error))
         return std::nullopt;
-    if (!found) {
-        setError(error, TDM::noSuchRowText());
-        return std::nullopt;
-    }
     const int pubId = q.value(0).toInt();
     const int lotId = q.value(1).toInt();
     const int paddle = q.value(2).toInt();

@@ -162,10 +162,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     connect(toLots, &QShortcut::activated, this, [this] { m_lotGrid->view()->setFocus(); });
     auto *toPaddle = new QShortcut(QKeySequence(Qt::Key_F6), this);
     toPaddle->setContext(Qt::WindowShortcut);
-    connect(toPaddle, &QShortcut::activated, this, [this] {
-        m_paddle->setFocus();
-        m_paddle->lineEdit()->selectAll();
-    });
+    connect(toPaddle, &QShortcut::activated, this, &BiddingPage::focusPaddle);
     auto *toPrice = new QShortcut(QKeySequence(Qt::Key_F7), this);
     toPrice->setContext(Qt::WindowShortcut);
     connect(toPrice, &QShortcut::activated, this, [this] {
@@ -292,7 +289,7 @@ QWidget *BiddingPage::buildPanel()
         m_state.setUse2580(on);
         // The display's increment reads "2、5、8 " or the step.
         if (m_state.started() && !m_syncing)
-            publish(int(DisplayEvent::BidRefresh));
+            publish(DisplayEvent::BidRefresh);
     });
     connect(m_unit, &QComboBox::activated, this, [this](int i) { m_state.setUnit(i); });
     connect(m_ladder, &QComboBox::activated, this, [this](int i) {
@@ -503,6 +500,12 @@ void BiddingPage::choosePub()
     focusLater(m_lotGrid->view());
 }
 
+void BiddingPage::focusPaddle()
+{
+    m_paddle->setFocus();
+    m_paddle->lineEdit()->selectAll();
+}
+
 void BiddingPage::focusLater(QWidget *w)
 {
     // A dialog that just closed hands the focus back once the event loop
@@ -641,9 +644,8 @@ void BiddingPage::startLot()
         return;
     }
     refresh();
-    publish(int(DisplayEvent::StartLot));
-    m_paddle->setFocus();
-    m_paddle->lineEdit()->selectAll();
+    publish(DisplayEvent::StartLot);
+    focusPaddle();
 }
 
 void BiddingPage::confirmBid()
@@ -662,9 +664,8 @@ void BiddingPage::confirmBid()
         return;
     }
     refresh();
-    publish(int(DisplayEvent::BidRefresh));
-    m_paddle->setFocus();
-    m_paddle->lineEdit()->selectAll();
+    publish(DisplayEvent::BidRefresh);
+    focusPaddle();
 }
 
 void BiddingPage::plus()
@@ -693,7 +694,7 @@ void BiddingPage::reduce()
     if (!m_state.reduce())
         return;
     refresh();
-    publish(int(DisplayEvent::Reduce));
+    publish(DisplayEvent::Reduce);
 }
 
 void BiddingPage::deleteNewest()
@@ -707,7 +708,7 @@ void BiddingPage::deleteNewest()
         MsgBox::warning(this, msg);
     refresh();
     if (msg.isEmpty())
-        publish(int(DisplayEvent::BidRefresh));
+        publish(DisplayEvent::BidRefresh);
     backToEntry();
 }
 
@@ -726,14 +727,14 @@ void BiddingPage::editNewest()
         MsgBox::warning(this, msg);
     refresh();
     if (msg.isEmpty())
-        publish(int(DisplayEvent::BidRefresh));
+        publish(DisplayEvent::BidRefresh);
     backToEntry();
 }
 
 void BiddingPage::syncPrice()
 {
     refresh();
-    publish(int(DisplayEvent::BidRefresh));
+    publish(DisplayEvent::BidRefresh);
 }
 
 void BiddingPage::clearBids()
@@ -746,7 +747,7 @@ void BiddingPage::clearBids()
         MsgBox::warning(this, msg);
     refresh();
     if (msg.isEmpty())
-        publish(int(DisplayEvent::BidRefresh));
+        publish(DisplayEvent::BidRefresh);
     backToEntry();
 }
 
@@ -790,7 +791,7 @@ void BiddingPage::deal()
         refresh();
         return;
     }
-    if (publish(int(DisplayEvent::Deal)) && m_state.applauseWanted())
+    if (publish(DisplayEvent::Deal) && m_state.applauseWanted())
         Applause::play();
     loadLotGrid();
     focusLater(m_lotGrid->view());
@@ -806,7 +807,7 @@ void BiddingPage::noSale()
         refresh();
         return;
     }
-    publish(int(DisplayEvent::NoSale));
+    publish(DisplayEvent::NoSale);
     loadLotGrid();
     focusLater(m_lotGrid->view());
 }
@@ -870,10 +871,9 @@ void BiddingPage::showAuditTrail()
         ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
 }
 
-bool BiddingPage::publish(int event)
+bool BiddingPage::publish(DisplayEvent event)
 {
-    const QString msg =
-        DisplayWorkFiles::publishDesk(m_dm, m_state, DisplayEvent(event), m_showTotal->isChecked());
+    const QString msg = DisplayWorkFiles::publishDesk(m_dm, m_state, event, m_showTotal->isChecked());
     if (msg.isEmpty())
         return true;
     MsgBox::warning(this, msg);
@@ -897,7 +897,7 @@ void BiddingPage::openDisplay(bool secondScreen)
         return;
     if (secondScreen)
         SetFBL();
-    if (!publish(int(secondScreen ? DisplayEvent::OpenScreen2 : DisplayEvent::OpenSmall)))
+    if (!publish(secondScreen ? DisplayEvent::OpenScreen2 : DisplayEvent::OpenSmall))
         return;
     TfrmSHowModel *display = OpenDisplay(window(), m_dm,
                                          secondScreen ? DisplayState::Mode::SecondScreen : DisplayState::Mode::SmallWindow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bidding/DeskState.h"
+#include "display/DisplayEvents.h"
 
 #include <QWidget>
 
@@ -75,11 +76,12 @@ private:
     void showProgress();
     void takeFields();
     void focusLater(QWidget *w);
+    void focusPaddle();
     void backToEntry();
     DeskPeople people() const;
     bool handleDeskKey(QKeyEvent *event);
     // Publishes a desk state to the display; false after the message.
-    bool publish(int event);
+    bool publish(DisplayEvent event);
 
     friend class TestGuiDesk;
     TDM &m_dm;

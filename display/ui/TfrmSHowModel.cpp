@@ -18,6 +18,13 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+namespace {
+QString workFolder()
+{
+    return AppPaths::ExePath() + QStringLiteral("DisplayWork");
+}
+} // namespace
+
 TfrmSHowModel::TfrmSHowModel(TDM &dm, DisplayState::Mode mode, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_dm(dm),
       m_state(dm, mode, AppPaths::ExePath() + QStringLiteral("DB/ModelFile/")), m_pollTimer(new QTimer(this)),
@@ -40,9 +47,7 @@ TfrmSHowModel::TfrmSHowModel(TDM &dm, DisplayState::Mode mode, QWidget *parent)
     connect(m_redrawTimer, &QTimer::timeout, this, &TfrmSHowModel::redraw);
     // A new request is seen the moment it is renamed into place; the poll
     // stays as the fallback for file systems that do not report changes.
-    const QString folder = AppPaths::ExePath() + QStringLiteral("DisplayWork");
-    if (QFileInfo(folder).isDir())
-        m_watch->addPath(folder);
+    setWatching(true);
     connect(m_watch, &QFileSystemWatcher::directoryChanged, this, &TfrmSHowModel::poll);
 }
 
@@ -132,7 +137,7 @@ void TfrmSHowModel::pollNow()
 
 void TfrmSHowModel::setWatching(bool on)
 {
-    const QString folder = AppPaths::ExePath() + QStringLiteral("DisplayWork");
+    const QString folder = workFolder();
     if (on && m_watch->directories().isEmpty() && QFileInfo(folder).isDir())
         m_watch->addPath(folder);
     else if (!on && !m_watch->directories().isEmpty())

@@ -6,6 +6,7 @@
 // leave the files in place, and the lines read write back to files that read
 // the same.
 #include "app/AppPaths.h"
+#include "display/CalcFields.h"
 #include "display/DisplayWorkFiles.h"
 #include "exchange/ExchangeFiles.h"
 
@@ -157,9 +158,9 @@ void TestDisplayWorkCorpus::namedValues()
     QCOMPARE(D::splitVariable(noEq.at(1)).key, QString());
     QCOMPARE(D::firstValue(noEq, QString()), std::nullopt);
     QCOMPARE(D::splitVariable(QStringLiteral("=value")).key, QString());
-    const QList<QPair<QString, QString>> pairs = D::variablesOf(eq);
-    QCOMPARE(pairs.size(), 3);
-    QCOMPARE(pairs.first(), qMakePair(QStringLiteral("[<银行帐号>]"), QStringLiteral("6222=01")));
+    const DisplayVariableList pairs = CalcFields::variablesFromLines(eq);
+    QCOMPARE(pairs.size(), size_t(3));
+    QCOMPARE(pairs.front(), std::make_pair(QStringLiteral("[<银行帐号>]"), QStringLiteral("6222=01")));
     D::removeRequest(D::Request::Model);
 }
 
