@@ -11,6 +11,7 @@
 #include "display/ui/TfrmCalcPara.h"
 #include "display/ui/TfrmFaceModelList.h"
 #include "display/ui/TfrmPMCG.h"
+#include "documents/ui/TfrmWordModel.h"
 #include "registration/ui/LotPaddlePanel.h"
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
@@ -255,7 +256,10 @@ void TfrmMainPM::buildMenus()
             ShowLadderTemplates(this, *dm);
     });
     m_menuBasic->addSeparator();
-    addPending(m_menuBasic, QStringLiteral("打印文档模板管理"));
+    connect(m_menuBasic->addAction(QStringLiteral("打印文档模板管理")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowWordModelManager(this, *dm);
+    });
     connect(m_menuBasic->addAction(QStringLiteral("竞价显示模板")), &QAction::triggered, this, [this] {
         if (TDM *dm = TDM::instance())
             ShowFaceModelManager(this, *dm);

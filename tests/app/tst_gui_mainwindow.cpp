@@ -266,7 +266,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("外汇比例设置"),
                                              QStringLiteral("分段动态竞价阶梯模板"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("打印文档模板管理 [off]"),
+                                             QStringLiteral("打印文档模板管理"),
                                              QStringLiteral("竞价显示模板"),
                                              QStringLiteral("---"),
                                              QStringLiteral("拍品扩展指标设置"),
