@@ -100,6 +100,8 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
         return formatGridValue(raw, col);
     case RawValueRole:
         return raw;
+    case Qt::BackgroundRole:
+        return m_rowBackground ? m_rowBackground(m_rows.at(index.row())) : QVariant();
     case Qt::TextAlignmentRole:
         if (col.align)
             return QVariant::fromValue(col.align);

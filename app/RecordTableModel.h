@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QVariantList>
 
+#include <functional>
+
 class TDM;
 
 // The rows of one query held in memory for a list grid: columns described by
@@ -57,6 +59,10 @@ public:
     bool isChecked(int row, int column) const;
     void setChecked(int row, int column, bool on);
 
+    // The background of a row by its record (an invalid value: the grid's own).
+    using RowBackground = std::function<QVariant(const QSqlRecord &)>;
+    void setRowBackground(RowBackground background) { m_rowBackground = std::move(background); }
+
     QString footerText(int column) const;
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -68,6 +74,7 @@ private:
     QList<GridColumn> m_columns;
     QList<QSqlRecord> m_rows;
     bool m_loaded = false;
+    RowBackground m_rowBackground;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

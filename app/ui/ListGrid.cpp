@@ -1,6 +1,7 @@
 #include "app/ui/ListGrid.h"
 
 #include "app/ui/EnterMovesFocus.h"
+#include "app/ui/GroupedHeader.h"
 #include "app/ui/PubUi.h"
 
 #include <QHeaderView>
@@ -132,6 +133,7 @@ ListGrid::ListGrid(QWidget *parent)
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_menu->popup(m_view->viewport()->mapToGlobal(pos)); });
+    m_view->setHorizontalHeader(new GroupedHeader(m_view));
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
