@@ -15,6 +15,7 @@
 #include "catalogue/ui/TfrmProviderList.h"
 #include "display/TemplateKinds.h"
 #include "display/ui/TfrmFaceModelList.h"
+#include "documents/ui/TfrmResFJDocEdit.h"
 #include "documents/ui/TfrmResFJEdit.h"
 
 #include <QComboBox>
@@ -194,11 +195,10 @@ TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode
                           GridColumn::checkBox(QStringLiteral("AsMainMap"), QStringLiteral("是否竞价主图"), 90)});
     m_btnAddPicture = makeButton(QStringLiteral("新增(&A)"), "btnAddFJ", this);
     m_btnAddDocument = makeButton(QStringLiteral("新增文档"), "btnAddFJDoc", this);
-    // Rich-text attachments come with the document editor.
-    m_btnAddDocument->setEnabled(false);
     m_btnEditAttachment = makeButton(QStringLiteral("修改(&E)"), "btnEditFJ", this);
     m_btnDeleteAttachment = makeButton(QStringLiteral("删除(&D)"), "btnDeleteFJ", this);
     connect(m_btnAddPicture, &QPushButton::clicked, this, &TfrmEditARes::addPicture);
+    connect(m_btnAddDocument, &QPushButton::clicked, this, &TfrmEditARes::addDocument);
     connect(m_btnEditAttachment, &QPushButton::clicked, this, &TfrmEditARes::editAttachment);
     connect(m_btnDeleteAttachment, &QPushButton::clicked, this, &TfrmEditARes::deleteAttachment);
     connect(m_fjGrid, &ListGrid::activated, this, &TfrmEditARes::editAttachment);
@@ -262,8 +262,8 @@ TfrmEditARes::TfrmEditARes(TDM &dm, int lotId, int pubId, const QString &pubCode
             e->setReadOnly(true);
         for (QComboBox *c : {m_resType, m_priceStyle, m_unit, m_moneyUnit})
             c->setEnabled(false);
-        for (QPushButton *b : {btnProv, btnJJ, btnCJ, btnLP, m_btnAddPicture, m_btnEditAttachment,
-                               m_btnDeleteAttachment})
+        for (QPushButton *b : {btnProv, btnJJ, btnCJ, btnLP, m_btnAddPicture, m_btnAddDocument,
+                               m_btnEditAttachment, m_btnDeleteAttachment})
             b->setEnabled(false);
         m_params->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
@@ -486,6 +486,44 @@ void TfrmEditARes::addPicture()
     showAttachments(index);
 }
 
+void TfrmEditARes::addDocument()
+{
+    if (m_viewOnly)
+        return;
+    const auto result = EditDocumentAttachment(this, -1, DocumentAttachment{});
+    if (!result)
+        return;
+    LotAttachmentRow row;
+    row.fjType = LotAttachmentRow::Document;
+    row.fjName = result->name;
+    row.fileName = result->fileName;
+    row.asMainMap = false;
+    const int index = m_attachments.append(row);
+    m_files.copiedIn(LotStore::attachmentFolder() + result->fileName);
+    showAttachments(index);
+}
+
+void TfrmEditARes::editDocument(int index)
+{
+    const LotAttachmentRow row = m_attachments.rows().at(index);
+    DocumentAttachment current;
+    current.name = row.fjName;
+    current.fileName = row.fileName;
+    const QString folder = LotStore::attachmentFolder();
+    const QString stored = row.fileName.isEmpty() ? QString() : folder + row.fileName;
+    if (!stored.isEmpty())
+        current.stagedFileName = QFileInfo(m_files.stagedFor(stored)).fileName();
+    const auto result = EditDocumentAttachment(this, row.id, current);
+    if (!result)
+        return;
+    if (result->fileName != row.fileName)
+        m_files.copiedIn(folder + result->fileName);
+    else if (!result->stagedFileName.isEmpty())
+        m_files.stage(folder + result->stagedFileName, stored);
+    m_attachments.update(index, result->name, result->fileName, false);
+    showAttachments(index);
+}
+
 void TfrmEditARes::editAttachment()
 {
     if (m_viewOnly)
@@ -494,7 +532,10 @@ void TfrmEditARes::editAttachment()
     if (index < 0 || index >= m_attachments.count())
         return;
     const LotAttachmentRow row = m_attachments.rows().at(index);
-    // Rich-text attachments open in the document editor, which comes later.
+    if (row.fjType == LotAttachmentRow::Document) {
+        editDocument(index);
+        return;
+    }
     if (row.fjType != LotAttachmentRow::Picture)
         return;
     PictureAttachment current;

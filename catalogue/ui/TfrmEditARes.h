@@ -70,6 +70,7 @@ public slots:
     void chooseNoSaleModel();
     void chooseParamTemplate();
     void addPicture();
+    void addDocument();
     void editAttachment();
     void deleteAttachment();
 
@@ -80,6 +81,7 @@ private:
     void showLot();
     void readFields();
     void showAttachments(int current);
+    void editDocument(int index);
     void chooseModel(int kind, int *id, QString *name, QLineEdit *box);
     void typeChosen(int index);
     void focusField(LotEditStore::LotField field, int paramRow);
