@@ -390,8 +390,11 @@ struct RichEditor::Private
         if (path.isEmpty())
             return;
         QTextCursor c = edit->textCursor();
-        if (!RichDocument::insertPicture(c, path)) {
-            MsgBox::error(q, QStringLiteral("不能读取图片文件：") + path, QStringLiteral("错误"));
+        QString error;
+        if (!RichDocument::insertPicture(c, path, &error)) {
+            if (error.isEmpty())
+                error = QStringLiteral("不能读取图片文件：") + QFileInfo(path).fileName();
+            MsgBox::error(q, error, QStringLiteral("错误"));
             return;
         }
         edit->setTextCursor(c);
@@ -430,12 +433,15 @@ struct RichEditor::Private
     void showCharFormat(const QTextCharFormat &f)
     {
         updating = true;
-        const QFont font = f.font();
+        // What the format leaves open comes from the document's own font.
+        const QFont font = f.font().resolve(edit->document()->defaultFont());
         bold->setChecked(font.bold());
         italic->setChecked(font.italic());
         underline->setChecked(font.underline());
         fontBox->setCurrentFont(font);
-        const double size = font.pointSizeF() > 0 ? font.pointSizeF() : kDefaultPointSize;
+        const double size = f.fontPointSize() > 0 ? f.fontPointSize()
+                            : font.pointSizeF() > 0 ? font.pointSizeF()
+                                                    : kDefaultPointSize;
         sizeBox->setEditText(QString::number(size));
         sizeEdited = false;
         updating = false;
