@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "app/ManagerPassword.h"
+#include "db/DefaultTemplates.h"
 #include "db/Regions.h"
 
 #include <QFile>
@@ -268,6 +269,14 @@ bool create(QSqlDatabase &db, QString *error)
         ok = run(db, QStringLiteral("INSERT INTO TWHBL (USD, HKD, EUR) VALUES (?, ?, ?)"), {100.0, 100.0, 100.0}, error);
     if (ok)
         ok = Regions::seed(db, error);
+    for (const DefaultTemplates::Template &t : DefaultTemplates::all()) {
+        if (!ok)
+            break;
+        ok = run(db,
+                 QStringLiteral("INSERT INTO TWordModel (ModelName, UseType, ResType, NowUse, ModelContent)"
+                                " VALUES (?, ?, ?, ?, ?)"),
+                 {t.name, t.useType, DefaultTemplates::EveryLotType, 1, t.html.toUtf8()}, error);
+    }
     if (!ok) {
         db.rollback();
         return false;
