@@ -29,6 +29,7 @@ private slots:
     void onlyFittingTemplateIsTakenWithoutAClick();
     void choiceAmongTwoByDoubleClick();
     void noFittingTemplateChoosesNothing();
+    void unreadableListDoesNotOpen();
     void newTemplateIsSavedAndListed();
     void emptyNameIsRefused();
     void deleteAsksFirst();
@@ -127,6 +128,17 @@ void TestGuiWordModel::noFittingTemplateChoosesNothing()
     QVERIFY(!SelectDocTemplate(nullptr, m_dm, 0, 2));
     QVERIFY(chooser.verify());
     QCOMPARE(MsgBox::shownTexts(), QStringList());
+}
+
+void TestGuiWordModel::unreadableListDoesNotOpen()
+{
+    QVERIFY(m_dm.exec(QStringLiteral("drop table TWordModel")));
+    NoModalDialog none;
+    QVERIFY(!SelectDocTemplate(nullptr, m_dm, 0, 1));
+    ShowWordModelManager(nullptr, m_dm);
+    QVERIFY(none.verify());
+    QCOMPARE(MsgBox::shownTexts(),
+             (QStringList{QStringLiteral("读取数据发生错误！"), QStringLiteral("读取数据发生错误！")}));
 }
 
 void TestGuiWordModel::newTemplateIsSavedAndListed()
