@@ -22,6 +22,9 @@
 #include "display/ui/TfrmCountdown.h"
 #include "display/ui/TfrmModelChooser.h"
 #include "display/ui/TfrmSHowModel.h"
+#include "documents/DocRecords.h"
+#include "documents/ui/TfrmSaleEnsureEdit.h"
+#include "documents/ui/TfrmuMastPriceEdit.h"
 #include "app/ui/SecondScreen.h"
 #include "app/ui/Shell.h"
 #include "app/AppPaths.h"
@@ -430,9 +433,37 @@ QWidget *BiddingPage::buildBottom()
     });
     auto *menu = new QMenu(m_btnPrint);
     menu->setObjectName(QStringLiteral("menuPrint"));
-    // The confirmations come with the printed documents.
-    menu->addAction(QStringLiteral("打印成交确认书"))->setEnabled(false);
-    menu->addAction(QStringLiteral("打印最高报价确认书"))->setEnabled(false);
+    connect(menu->addAction(QStringLiteral("打印成交确认书")), &QAction::triggered, this, [this] {
+        const SaleLot *lot = m_state.currentLot();
+        if (!lot) {
+            MsgBox::warning(this, QStringLiteral("没有可打印的记录！"));
+            return;
+        }
+        if (lot->saleStu != LotCodes::Sold) {
+            MsgBox::warning(this, QStringLiteral("选定的拍品不是已成交状态！"));
+            return;
+        }
+        QString error;
+        const std::optional<int> dealId = DocRecords::dealOfLot(m_dm, lot->id, &error);
+        if (!dealId) {
+            MsgBox::warning(this, error.isEmpty() ? QStringLiteral("选定的拍品的成交记录不存在！")
+                                                  : DocRecords::readErrorText());
+            return;
+        }
+        ShowSaleEnsure(this, m_dm, *dealId, true);
+    });
+    connect(menu->addAction(QStringLiteral("打印最高报价确认书")), &QAction::triggered, this, [this] {
+        const SaleLot *lot = m_state.currentLot();
+        if (m_state.pubId() < 0)
+            MsgBox::warning(this, QStringLiteral("您没有选择用于交易的公告！"));
+        else if (!lot)
+            MsgBox::warning(this, QStringLiteral("没有交易的拍品！"));
+        else if (m_state.bids().isEmpty())
+            MsgBox::warning(this, QStringLiteral("还没有竟价记录！"));
+        else
+            ShowMastPriceEnsure(this, m_dm, m_state.bids().first().id, m_state.pubCode(), lot->resCode, true,
+                                lot->resName);
+    });
     menu->addSeparator();
     m_actCountdown = menu->addAction(QStringLiteral("启用/停用倒计时"));
     m_actCountdown->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
+#include "documents/ui/TfrmRegZGEnsureEdit.h"
 #include "registration/ui/TfrmCLientList.h"
 #include "registration/ui/TfrmRegisterEdit.h"
 
@@ -60,9 +61,17 @@ RegisterPage::RegisterPage(TDM &dm, QWidget *parent)
     m_unionGrid->setColumns(RegisterStore::unionColumns());
     m_unionGrid->setFooterVisible(false);
 
-    // The qualification notice and the Excel import come with their own windows.
+    // The Excel import comes with its own window.
     connect(m_btnPrintList, &QPushButton::clicked, m_grid, &ListGrid::print);
-    m_btnPrintNotice->setEnabled(false);
+    connect(m_btnPrintNotice, &QPushButton::clicked, this, [this] {
+        if (m_grid->isEmpty()) {
+            MsgBox::warning(this, QStringLiteral("没有可打印的记录！"));
+            return;
+        }
+        ShowRegZGEnsure(window(), m_dm, m_grid->currentId(), true);
+        // Previewing marks the notice as printed.
+        query();
+    });
     m_btnImport->setEnabled(false);
     m_btnRefund->setEnabled(false);
 

@@ -4,6 +4,7 @@
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
+#include "documents/ui/TfrmRegZGEnsureEdit.h"
 #include "app/ui/NumberEdit.h"
 #include "catalogue/ui/TfrmPubSelect.h"
 #include "registration/ui/TfrmCLientList.h"
@@ -419,6 +420,8 @@ bool TfrmRegisterEdit::SaveData()
     m_front->clearNewPicture();
     m_back->clearNewPicture();
     m_saved = true;
+    if (MsgBox::question(this, QStringLiteral("是否立即打印报名资格确认通知书？")))
+        ShowRegZGEnsure(this, m_dm, m_reg.id, true);
     raiseSavedFlag();
     close();
     return true;

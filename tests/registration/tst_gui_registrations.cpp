@@ -165,9 +165,9 @@ void TestGuiRegistrations::pageListsRefundsChangesAndDeletes()
     QCOMPARE(grid->footerText(grid->model()->columnOf(QStringLiteral("EarnestMoney"))), QStringLiteral("50.0000"));
     auto *lots = page.findChild<ListGrid *>(QStringLiteral("gridRegLots"));
     QCOMPARE(lots->rowCount(), 1);
-    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("btnPrintList"))->isEnabled());
-    for (const char *off : {"btnPrintNotice", "btnImport"})
-        QVERIFY(!page.findChild<QPushButton *>(QLatin1String(off))->isEnabled());
+    for (const char *on : {"btnPrintList", "btnPrintNotice"})
+        QVERIFY(page.findChild<QPushButton *>(QLatin1String(on))->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
 
     // Refund: asked, stored, the row stays until the next query.
     MsgBox::queueAnswer(true);
@@ -282,8 +282,10 @@ void TestGuiRegistrations::editorChecksAndSavesWithLotsAndJointBidder()
     QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("edtHPCode"))->text(), QStringLiteral("8"));
     MsgBox::clearShown();
     QPointer<TfrmRegisterEdit> guard(editor);
+    MsgBox::queueAnswer(false); // no notice now
     QVERIFY(press(editor, "btnSave"));
-    QCOMPARE(MsgBox::shownTexts(), QStringList()); // 25 is the largest listed deposit: no question
+    // 25 is the largest listed deposit: no deposit question.
+    QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("是否立即打印报名资格确认通知书？")});
     QTRY_VERIFY(!guard || !guard->isVisible());
     // TimerRegRef brings the new row into the list.
     QTRY_COMPARE(page.grid()->rowCount(), 2);
@@ -327,6 +329,7 @@ void TestGuiRegistrations::twoEditorsOpenAtOnceSaveOnTheirOwn()
 
     for (TfrmRegisterEdit *e : editors) {
         MsgBox::queueAnswer(true); // the deposit question: keep going
+        MsgBox::queueAnswer(false); // no notice now
         QVERIFY(press(e, "btnSave"));
     }
     QTRY_COMPARE(page.grid()->rowCount(), 2);
@@ -391,6 +394,7 @@ void TestGuiRegistrations::identityPictureIsStoredWithTheRegistration()
 
     QPointer<TfrmRegisterEdit> guard(editor);
     MsgBox::queueAnswer(true); // the deposit question
+    MsgBox::queueAnswer(false); // no notice now
     QVERIFY(press(editor, "btnSave"));
     QTRY_VERIFY(!guard || !guard->isVisible());
     const int id = m_dm.GetDataBySQL(QStringLiteral("select ID from TRegisterMain where HPCode=5")).toInt();
