@@ -2,6 +2,7 @@
 
 #include "app/FileUtil.h"
 #include "app/TextUtil.h"
+#include "documents/RichDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,11 @@ QString templateHtml(const QByteArray &modelContent) { return decodeText(modelCo
 
 QString generate(const QString &templateHtml, const PlaceholderValues &values)
 {
+    // Through RichDocument, so the template's pictures and background stay.
     QTextDocument doc;
-    if (Qt::mightBeRichText(templateHtml))
-        doc.setHtml(templateHtml);
-    else
-        doc.setPlainText(templateHtml);
+    RichDocument::load(doc, templateHtml);
     Placeholders::substitute(doc, values);
-    return doc.toHtml();
+    return RichDocument::save(doc);
 }
 
 QString documentPath(const QString &folder, int id)

@@ -1,5 +1,7 @@
 #include "documents/DocumentPrint.h"
 
+#include "documents/RichDocument.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QImage>
@@ -78,6 +80,8 @@ int paintDocumentPages(const QTextDocument &doc, QPagedPaintDevice *device, QStr
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.clip = pageRect;
         ctx.palette.setColor(QPalette::Text, Qt::black);
+        if (i == 0)
+            RichDocument::paintBackground(painter, *c->doc, pageRect);
         layout->draw(&painter, ctx);
         painter.restore();
     }

@@ -7,6 +7,7 @@
 #include "app/ui/SecondScreen.h"
 #include "display/DisplayChannel.h"
 #include "display/SummaryPainter.h"
+#include "documents/RichDocument.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ void TfrmSHowModel::poll()
         bool ok = false;
         const QString html = readTextFile(m_state.documentPath(), &ok);
         if (ok)
-            m_document->setHtml(html);
+            RichDocument::load(*m_document->document(), html);
         m_document->setGeometry(rect());
         m_document->show();
         break;
