@@ -23,6 +23,7 @@
 #include "documents/ui/TfrmWordModel.h"
 #include "documents/ui/TfrmuMastPriceEdit.h"
 #include "registration/ui/RegisterPage.h"
+#include "registration/ui/TfrmRegisterEdit.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -68,6 +69,7 @@ private slots:
     void feeBillPayer_data();
     void feeBillPayer();
     void noticeFromTheRegistrationPage();
+    void noticeAfterSavingARegistration();
     void failedSavesKeepTheEdits();
     void badTemplatesAndLiteralValues();
     void recordsThatCannotOpen();
@@ -430,6 +432,29 @@ void TestGuiDocWindows::noticeFromTheRegistrationPage()
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请首先输入拍卖地点，以便自动生成竞买资格确认信息！")});
     QVERIFY(w.editor()->isEmpty());
     QVERIFY(none.verify());
+}
+
+void TestGuiDocWindows::noticeAfterSavingARegistration()
+{
+    auto *editor = new TfrmRegisterEdit(m_dm, m_reg);
+    QVERIFY(editor->isReady());
+    QPointer<TfrmRegisterEdit> guard(editor);
+    editor->show();
+    MsgBox::queueAnswer(true); // print the notice now
+    {
+        ModalDialog<TfrmWordModel> chooser(takeTheOnlyTemplate);
+        ModalDialog<TfrmRegZGEnsureEdit> notice([](TfrmRegZGEnsureEdit *w) {
+            QTRY_VERIFY(text(*w).contains(QStringLiteral("王五，号牌8")));
+            QVERIFY(press(w, "btnSave"));
+        });
+        QVERIFY(press(editor, "btnSave"));
+        QVERIFY(notice.verify());
+    }
+    QVERIFY(MsgBox::shownTexts().contains(QStringLiteral("是否立即打印报名资格确认通知书？")));
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    const auto stored = DocGenerator::loadDocument(DocRecords::folder(Kind::Qualification), m_reg);
+    QVERIFY(stored && stored->contains(QStringLiteral("一号厅")));
+    TfrmRegisterEdit::takeSavedFlag();
 }
 
 void TestGuiDocWindows::failedSavesKeepTheEdits()
