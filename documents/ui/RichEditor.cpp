@@ -14,6 +14,7 @@
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -108,6 +109,22 @@ protected:
         resetCharFormat(document(), start, end);
         c.endEditBlock();
         setCurrentCharFormat(QTextCharFormat());
+    }
+
+    // Enter starts a new paragraph without copying a page break to it, so
+    // only the paragraph that starts a page carries the break.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && !isReadOnly() && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QTextCursor c = textCursor();
+            RichDocument::insertParagraph(c);
+            setTextCursor(c);
+            ensureCursorVisible();
+            e->accept();
+            return;
+        }
+        QTextEdit::keyPressEvent(e);
     }
 
     bool canInsertFromMimeData(const QMimeData *source) const override

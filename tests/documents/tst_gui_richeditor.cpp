@@ -2,6 +2,7 @@
 #include "UserInput.h"
 
 #include "app/ui/MsgBox.h"
+#include "documents/RichDocument.h"
 #include "documents/ui/RichEditor.h"
 
 #include <QAction>
@@ -82,6 +83,10 @@ private slots:
     void tableMenuChangesTheTable();
     void pictureThatCannotBeReadIsReported();
     void storedTextRoundTripAndEmptiness();
+    void saveAsAndImportThroughTheContextMenu();
+    void saveAsWithoutExtensionWritesOpenDocumentText();
+    void backgroundAndPicturesFromFiles();
+    void enterAfterAPageBreakStartsNoNewPage();
 };
 
 void TestRichEditor::init()
@@ -422,6 +427,102 @@ void TestRichEditor::storedTextRoundTripAndEmptiness()
     QCOMPARE(formatAt(other.document(), 1).fontWeight(), int(QFont::Bold));
     other.clearDocument();
     QVERIFY(other.isEmpty());
+}
+
+void TestRichEditor::saveAsAndImportThroughTheContextMenu()
+{
+    QTemporaryDir dir;
+    RichEditor ed(RichEditor::FileImportExport);
+    QTextCursor c(ed.document());
+    QTextCharFormat b;
+    b.setFontWeight(QFont::Bold);
+    c.insertText(QStringLiteral("导出的文字"), b);
+    auto menu = std::unique_ptr<QMenu>(ed.createContextMenu());
+
+    FileDialog::queueFileName(dir.filePath(QStringLiteral("说明.html")));
+    QVERIFY(chooseMenuEntry(menu.get(), QStringLiteral("另存为..")));
+    QVERIFY(MsgBox::shown().isEmpty());
+
+    RichEditor other(RichEditor::FileImportExport);
+    other.textEdit()->setPlainText(QStringLiteral("旧的"));
+    auto otherMenu = std::unique_ptr<QMenu>(other.createContextMenu());
+    FileDialog::queueFileName(dir.filePath(QStringLiteral("说明.html")));
+    QVERIFY(chooseMenuEntry(otherMenu.get(), QStringLiteral("从文件..导入")));
+    QCOMPARE(other.textEdit()->toPlainText(), QStringLiteral("导出的文字"));
+    QCOMPARE(formatAt(other.document(), 1).fontWeight(), int(QFont::Bold));
+
+    // A file that cannot be read leaves the document as it was and says why.
+    FileDialog::queueFileName(dir.filePath(QStringLiteral("没有.html")));
+    QVERIFY(chooseMenuEntry(otherMenu.get(), QStringLiteral("从文件..导入")));
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QVERIFY(!MsgBox::shown().at(0).text.isEmpty());
+    QCOMPARE(other.textEdit()->toPlainText(), QStringLiteral("导出的文字"));
+}
+
+void TestRichEditor::saveAsWithoutExtensionWritesOpenDocumentText()
+{
+    QTemporaryDir dir;
+    RichEditor ed(RichEditor::FileImportExport);
+    ed.textEdit()->setPlainText(QStringLiteral("文字"));
+    FileDialog::queueFileName(dir.filePath(QStringLiteral("说明")));
+    QVERIFY(chooseMenuEntry(std::unique_ptr<QMenu>(ed.createContextMenu()).get(), QStringLiteral("另存为..")));
+    QVERIFY(MsgBox::shown().isEmpty());
+    QFile odt(dir.filePath(QStringLiteral("说明.odt")));
+    QVERIFY(odt.open(QIODevice::ReadOnly));
+    QVERIFY(odt.read(2) == "PK");
+}
+
+void TestRichEditor::backgroundAndPicturesFromFiles()
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("底图.png"));
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QVERIFY(img.save(png, "PNG"));
+
+    RichEditor ed(RichEditor::Pictures);
+    auto menu = std::unique_ptr<QMenu>(ed.createContextMenu());
+    FileDialog::queueFileName(png);
+    QVERIFY(chooseMenuEntry(menu.get(), QStringLiteral("设置背景图")));
+    QCOMPARE(RichDocument::background(*ed.document()).size(), QSize(30, 20));
+    FileDialog::queueFileName(png);
+    QVERIFY(chooseMenuEntry(menu.get(), QStringLiteral("插入图片")));
+    QVERIFY(MsgBox::shown().isEmpty());
+    QVERIFY(!ed.isEmpty());
+
+    // Both travel inside the stored text.
+    RichEditor other(RichEditor::Pictures);
+    other.setStoredText(ed.storedText());
+    QCOMPARE(RichDocument::background(*other.document()).size(), QSize(30, 20));
+    QVERIFY(!other.isEmpty());
+
+    // The background shows behind the text, at the top left.
+    other.resize(300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const QImage shot = other.textEdit()->viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(25, 2), QColor(Qt::green));
+    QVERIFY(shot.pixelColor(60, 190) != QColor(Qt::green));
+}
+
+void TestRichEditor::enterAfterAPageBreakStartsNoNewPage()
+{
+    RichEditor ed(RichEditor::NoFeature);
+    ed.show();
+    QTextEdit *edit = ed.textEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("one"));
+    QVERIFY(chooseMenuEntry(std::unique_ptr<QMenu>(ed.createContextMenu()).get(), QStringLiteral("插入分页符号")));
+    QTest::keyClicks(edit, QStringLiteral("two"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("three"));
+    QTextDocument *doc = edit->document();
+    int breaks = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            ++breaks;
+    QCOMPARE(breaks, 1);
+    QCOMPARE(doc->lastBlock().text(), QStringLiteral("three"));
 }
 
 QTEST_MAIN(TestRichEditor)
