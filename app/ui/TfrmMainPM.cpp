@@ -16,6 +16,7 @@
 #include "registration/ui/RegisterPage.h"
 #include "registration/ui/TfrmCLientList.h"
 #include "registration/ui/TfrmHP.h"
+#include "results/ui/ResultsPage.h"
 #include "results/ui/TfrmCastRate.h"
 
 #include "app/AppPaths.h"
@@ -212,6 +213,7 @@ void TfrmMainPM::buildLayout()
     buildAuctionEntryPage();
     buildRegistrationPage();
     buildBiddingPage();
+    buildResultsPage();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 6, 8);
@@ -468,6 +470,22 @@ void TfrmMainPM::buildBiddingPage()
     pageLayout->addWidget(m_biddingPage, 1);
 }
 
+void TfrmMainPM::buildResultsPage()
+{
+    TDM *dm = TDM::instance();
+    if (!dm)
+        return;
+    QWidget *page = m_pages->widget(MainPages::DealResults);
+    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
+    while (pageLayout->count() > 1) {
+        QLayoutItem *item = pageLayout->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    m_resultsPage = new ResultsPage(*dm, page);
+    pageLayout->addWidget(m_resultsPage, 1);
+}
+
 void TfrmMainPM::btnRegisterClick()
 {
     showPage(MainPages::Registrations, navButton(QStringLiteral("竞投登记")));
@@ -483,6 +501,8 @@ void TfrmMainPM::btnBiddingClick()
 void TfrmMainPM::btnResultsClick()
 {
     showPage(MainPages::DealResults, navButton(QStringLiteral("成交结果")));
+    if (m_resultsPage)
+        m_resultsPage->openFromNavigation();
 }
 
 void TfrmMainPM::ReadyPara()

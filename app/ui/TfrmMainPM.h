@@ -14,6 +14,7 @@ class QButtonGroup;
 class LotListPanel;
 class PubListPanel;
 class RegisterPage;
+class ResultsPage;
 class BiddingPage;
 class QCheckBox;
 class QGroupBox;
@@ -51,6 +52,7 @@ public:
     PubListPanel *pubPanel() const { return m_pubPanel; }
     LotListPanel *lotPanel() const { return m_lotPanel; }
     RegisterPage *registerPage() const { return m_registerPage; }
+    ResultsPage *resultsPage() const { return m_resultsPage; }
     BiddingPage *biddingPage() const { return m_biddingPage; }
     // Whether the desk's "减价" button may be used (the desk itself comes later).
     bool canUseDec() const { return m_canUseDec; }
@@ -99,6 +101,7 @@ private:
     void buildAuctionEntryPage();
     void buildRegistrationPage();
     void buildBiddingPage();
+    void buildResultsPage();
     void loadBackground();
 
     QString m_exePath;
@@ -116,6 +119,7 @@ private:
     QGroupBox *m_lotGroup = nullptr;    // "公告<…>的拍品信息"
     LotListPanel *m_lotPanel = nullptr; // the lots of the current announcement
     RegisterPage *m_registerPage = nullptr; // page "报名管理"
+    ResultsPage *m_resultsPage = nullptr;   // page "成交结果统计"
     BiddingPage *m_biddingPage = nullptr;   // page "拍卖现场录入"
     QMenu *m_menuBasic = nullptr;
     QMenu *m_menuSystem = nullptr;
