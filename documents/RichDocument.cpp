@@ -24,6 +24,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct Picture
     QByteArray bytes;
     QByteArray mime;
 };
+
+bool isDataUrl(const QString &name) { return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive); }
 
 std::optional<Picture> pictureFromBytes(const QByteArray &bytes)
 {
@@ -170,6 +173,108 @@ void registerDataPictures(QTextDocument &doc, const QString &html)
     }
 }
 
+// Character references in an attribute value, as Qt's HTML reader reads
+// them (the named ones an address may hold, and numbers).
+QString unescapeHtml(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    static const QRegularExpression ref(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|amp|lt|gt|quot|apos);?"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = ref.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        char32_t code = 0;
+        if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X")))
+            code = name.mid(2).toUInt(nullptr, 16);
+        else if (name.startsWith(QLatin1Char('#')))
+            code = name.mid(1).toUInt();
+        else
+            code = name == QLatin1String("amp")    ? U'&'
+                   : name == QLatin1String("lt")   ? U'<'
+                   : name == QLatin1String("gt")   ? U'>'
+                   : name == QLatin1String("quot") ? U'"'
+                                                   : U'\'';
+        if (code > 0 && code <= 0x10FFFF)
+            out += QString::fromUcs4(&code, 1);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// A stored document is self-contained, so nothing it names outside itself
+// (a picture file, a background, a style sheet) is read: Qt would read any
+// local file it names, a device that never ends among them, while the text
+// is read or laid out. Every such name gets an empty resource first.
+void shieldOutsideNames(QTextDocument &doc, const QString &html)
+{
+    static const QRegularExpression attr(
+        QStringLiteral("(?:src|background|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\"'\\s]*))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, bool> seen;
+    auto shield = [&](const QString &raw) {
+        const QString name = unescapeHtml(raw).trimmed();
+        if (name.isEmpty() || isDataUrl(name) || seen.contains(name))
+            return;
+        seen.insert(name, true);
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), QImage());
+        if (name != raw)
+            doc.addResource(QTextDocument::ImageResource, QUrl(raw), QImage());
+    };
+    for (const QRegularExpression *re : {&attr, &cssUrl}) {
+        for (auto it = re->globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            shield(m.captured(1) + m.captured(2) + m.captured(3));
+        }
+    }
+}
+
+// Qt lays a table inside a table out twice over, so each level of nesting
+// doubles the time: sixteen levels take a second, sixty never end. Tables
+// deeper than this are taken apart into their text.
+constexpr int kMaxTableDepth = 8;
+
+void limitTableNesting(QString &html)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)(table|tr|td|th|thead|tbody|tfoot|caption)(?=[\\s/>])[^>]*>?"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (html.count(QLatin1String("<table"), Qt::CaseInsensitive) <= kMaxTableDepth)
+        return;
+    QString out;
+    out.reserve(html.size());
+    qsizetype last = 0;
+    int depth = 0;
+    int deepest = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool closing = !m.captured(1).isEmpty();
+        const bool table = m.captured(2).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
+        bool keep = true;
+        if (table && !closing) {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            keep = depth <= kMaxTableDepth;
+        } else if (table) {
+            keep = depth <= kMaxTableDepth;
+            depth = std::max(0, depth - 1);
+        } else {
+            keep = depth <= kMaxTableDepth;
+        }
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        out += keep ? m.captured(0) : QStringLiteral(" ");
+        last = m.capturedEnd();
+    }
+    if (deepest <= kMaxTableDepth)
+        return;
+    out += QStringView(html).mid(last);
+    html = out;
+}
+
 // The background comment taken out of the stored text: its data URL, or an
 // empty string. Only the first counts; every one is removed.
 QString takeBackgroundMark(QString &html)
@@ -251,7 +356,6 @@ bool looksLikeHtml(const QString &text)
     return QStringView(text).mid(i, 4) == QLatin1String("<!--") || Qt::mightBeRichText(text);
 }
 
-bool isDataUrl(const QString &name) { return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive); }
 
 // Qt's HTML with every picture as a data URL.
 QString htmlWithPictures(const QTextDocument &doc)
@@ -425,8 +529,16 @@ void load(QTextDocument &doc, const QString &stored)
     QString html = stored;
     if (looksLikeHtml(html)) {
         const QString backgroundUrl = takeBackgroundMark(html);
+        limitTableNesting(html);
         registerDataPictures(doc, html);
+        shieldOutsideNames(doc, html);
         doc.setHtml(html);
+        // And the picture names as the reader made them, which the search
+        // may have missed, before anything lays the text out.
+        for (const PictureAt &p : picturesOf(doc)) {
+            if (!isDataUrl(p.format.name()))
+                doc.addResource(QTextDocument::ImageResource, QUrl(p.format.name()), QImage());
+        }
         // Qt takes a CSS background-image of <body> as a tiled brush of the
         // root frame; this program's background is one picture at the top
         // left, so another program's HTML gets its background that way.
