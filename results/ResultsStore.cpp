@@ -21,7 +21,11 @@ Query listQuery(const Filter &filter)
 {
     Query q;
     q.sql = QStringLiteral(
-        "select TSaleSuccess.*,(Select PubCode from TPubMain where ID=TSaleSuccess.PubID) as PubCode,"
+        // The row's own DvpName column is left out: DvpName is the buyer's
+        // current name, and two columns of one name would hide one another.
+        "select ID, BillID, PubID, PMSort, ResID, ResCode, ResTYpe, SaleType, DvpID, HpCode, Qty, Price, Total, "
+        "OcrTime, SaleYear, SaleMonth, SaleQuarter, DVPCustRate, DVPCustTotal, PRVCustRate, PRVCustTotal, BXCust, "
+        "TLCust, OtherCust,(Select PubCode from TPubMain where ID=TSaleSuccess.PubID) as PubCode,"
         "(Select Name from TBuy where ID=TSaleSuccess.DvpID) as DvpName, "
         "(Select ResName from TRes where ID=TSaleSuccess.ResID) as ResName, "
         "(Select Unit from TRes where ID=TSaleSuccess.ResID) as Unit  from TSaleSuccess "

@@ -80,6 +80,8 @@ int TestGuiResults::deal(int resId, int saleType, int hour, double total)
                                                         {QStringLiteral("SaleType"), saleType},
                                                         {QStringLiteral("DvpID"), saleType == 2 ? -1 : m_buyer},
                                                         {QStringLiteral("HpCode"), saleType == 2 ? 0 : 18},
+                                                        // A name the row kept from an older spelling.
+                                                        {QStringLiteral("DvpName"), QStringLiteral("张三")},
                                                         {QStringLiteral("Qty"), 10.0},
                                                         {QStringLiteral("Total"), total},
                                                         {QStringLiteral("Price"), total / 10},
@@ -115,6 +117,8 @@ void TestGuiResults::queryAndButtonsFollowTheResult()
     QCOMPARE(page.m_grid->currentId(), sold);
     QVERIFY(page.m_btnConfirmation->isEnabled() && page.m_btnCheck->isEnabled() && page.m_btnFeeBill->isEnabled());
     QCOMPARE(page.m_btnGiveUp->text(), QStringLiteral("放弃成交"));
+    // The buyer as he is called now.
+    QCOMPARE(page.m_grid->currentValue(QStringLiteral("DvpName")).toString(), QStringLiteral("张三公司"));
     // The bids of the lot, newest first.
     QCOMPARE(page.m_bidGrid->rowCount(), 3);
     QCOMPARE(page.m_bidGrid->model()->value(0, QStringLiteral("OcrOrder")).toInt(), 3);
