@@ -88,7 +88,7 @@ void DocumentEditWindow::finishSetUp(const DocRecords::Record &record, const Cap
     layout->addLayout(m_header);
     layout->addWidget(m_group, 1);
     layout->addLayout(buttons);
-    resize(820, 680);
+    resize(920, 700);
 
     connect(m_btnGenerate, &QPushButton::clicked, this, &DocumentEditWindow::generate);
     connect(m_btnSave, &QPushButton::clicked, this, &DocumentEditWindow::save);

@@ -157,6 +157,7 @@ struct RichEditor::Private
     RichEditor *q = nullptr;
     Features features;
     QToolBar *toolBar = nullptr;
+    QToolBar *toolBar2 = nullptr;
     RichTextArea *edit = nullptr;
     std::function<QString(QWidget *)> parameterPicker;
 
@@ -574,36 +575,44 @@ void RichEditor::Private::build()
     toolBar->addAction(alignCenter);
     toolBar->addAction(alignRight);
     toolBar->addAction(alignJustify);
-    toolBar->addAction(indentLess);
-    toolBar->addAction(indentMore);
-    toolBar->addSeparator();
-    toolBar->addAction(pageBreak);
+    // The second row: paragraph, editing and insertion tools, so that no
+    // tool hides behind the bar's overflow in a window of usual width.
+    toolBar2->addAction(indentLess);
+    toolBar2->addAction(indentMore);
+    toolBar2->addSeparator();
+    toolBar2->addAction(undo);
+    toolBar2->addAction(redo);
+    toolBar2->addAction(cut);
+    toolBar2->addAction(copy);
+    toolBar2->addAction(paste);
+    toolBar2->addSeparator();
+    toolBar2->addAction(pageBreak);
 
     if (features & Tables) {
         buildTableMenu();
-        auto *button = new QToolButton(toolBar);
+        auto *button = new QToolButton(toolBar2);
         button->setObjectName(QStringLiteral("btnTable"));
         button->setText(QStringLiteral("表格"));
         button->setToolTip(QStringLiteral("表格"));
         button->setMenu(tableMenu);
         button->setPopupMode(QToolButton::InstantPopup);
-        toolBar->addWidget(button);
+        toolBar2->addWidget(button);
     }
     if (features & Pictures) {
         insertPicture = makeAction(QStringLiteral("插入图片"), "actInsertPicture", &Private::doInsertPicture);
         setBackground = makeAction(QStringLiteral("设置背景图"), "actSetBackground", &Private::doSetBackground);
-        toolBar->addAction(insertPicture);
-        toolBar->addAction(setBackground);
+        toolBar2->addAction(insertPicture);
+        toolBar2->addAction(setBackground);
     }
     if (features & Placeholders) {
         buildPlaceholderMenu();
-        auto *button = new QToolButton(toolBar);
+        auto *button = new QToolButton(toolBar2);
         button->setObjectName(QStringLiteral("btnPlaceholders"));
         button->setText(QStringLiteral("P"));
         button->setToolTip(QStringLiteral("指标插入菜单"));
         button->setMenu(placeholderMenu);
         button->setPopupMode(QToolButton::InstantPopup);
-        toolBar->addWidget(button);
+        toolBar2->addWidget(button);
     }
     if (features & FileImportExport) {
         saveAs = makeAction(QStringLiteral("另存为.."), "actSaveAs", &Private::doSaveAs);
@@ -662,6 +671,8 @@ RichEditor::RichEditor(Features features, QWidget *parent) : QWidget(parent), d(
     d->features = features;
     d->toolBar = new QToolBar(this);
     d->toolBar->setObjectName(QStringLiteral("richToolBar"));
+    d->toolBar2 = new QToolBar(this);
+    d->toolBar2->setObjectName(QStringLiteral("richToolBar2"));
     d->edit = new RichTextArea(this);
     d->edit->setObjectName(QStringLiteral("richEdit"));
     d->edit->pastePlain = features.testFlag(PastePlain);
@@ -672,6 +683,7 @@ RichEditor::RichEditor(Features features, QWidget *parent) : QWidget(parent), d(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(d->toolBar);
+    layout->addWidget(d->toolBar2);
     layout->addWidget(d->edit, 1);
     setFocusProxy(d->edit);
 
@@ -700,6 +712,8 @@ QToolBar *RichEditor::toolBar() const { return d->toolBar; }
 void RichEditor::setStoredText(const QString &stored)
 {
     RichDocument::load(*d->edit->document(), stored);
+    // A document opens at its beginning.
+    d->edit->moveCursor(QTextCursor::Start);
     d->edit->backgroundChanged();
     d->showCharFormat(d->edit->currentCharFormat());
     d->showAlignment();

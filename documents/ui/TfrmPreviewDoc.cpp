@@ -42,7 +42,11 @@ TfrmPreviewDoc::TfrmPreviewDoc(const QTextDocument &doc, QWidget *parent, const 
     m_printer.setPageSize(QPageSize(QPageSize::A4));
     m_printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
                              QPageLayout::Millimeter);
-    m_printer.setDocName(docName.isEmpty() ? caption : docName);
+    // The job's name also proposes the PDF file's name: a "/" in a title
+    // ("新增/修改成交确认书") must not turn into a folder.
+    QString jobName = docName.isEmpty() ? caption : docName;
+    jobName.replace(u'/', u'-').replace(u'\\', u'-');
+    m_printer.setDocName(jobName);
     m_printer.setCopyCount(1);
 
     m_zoom = new QComboBox(this);

@@ -54,7 +54,7 @@ TfrmResFJDocEdit::TfrmResFJDocEdit(int fjId, const DocumentAttachment &current, 
 {
     setWindowTitle(QStringLiteral("拍品文档附件编辑"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(800, 600);
+    resize(920, 680);
 
     m_name->setObjectName(QStringLiteral("edtFJName"));
     m_editor->setObjectName(QStringLiteral("richFJDoc"));

@@ -32,7 +32,7 @@ QAction *action(RichEditor &ed, const char *name)
 
 QMenu *buttonMenu(RichEditor &ed, const char *name)
 {
-    auto *b = ed.toolBar()->findChild<QToolButton *>(QLatin1String(name));
+    auto *b = ed.findChild<QToolButton *>(QLatin1String(name));
     return b ? b->menu() : nullptr;
 }
 
@@ -234,7 +234,7 @@ void TestRichEditor::placeholderMenuInsertsInTheCurrentStyle()
     QVERIFY(!buttonMenu(none, "btnPlaceholders"));
 
     RichEditor ed(RichEditor::Placeholders);
-    auto *button = ed.toolBar()->findChild<QToolButton *>(QStringLiteral("btnPlaceholders"));
+    auto *button = ed.findChild<QToolButton *>(QStringLiteral("btnPlaceholders"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("P"));
     QCOMPARE(button->toolTip(), QStringLiteral("指标插入菜单"));
