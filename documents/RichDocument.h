@@ -37,6 +37,12 @@ class QTextDocument;
 //   tiled.
 // - Text counts as stored rich text when it starts with a tag Qt knows (or a
 //   comment); anything else is plain text, so "a < b & c" stays as written.
+// - Reading is safe for any text: nothing a document names outside itself (a
+//   picture file, a background, a style sheet) is read, so a picture named
+//   by a path shows as missing; tables nested deeper than eight levels
+//   (whose layout time doubles with each level in Qt) are taken apart into
+//   their text. tests/data/richdoc holds the hostile cases and the fuzzer's
+//   corpus (tests/documents/fuzz_richdocument.cpp).
 namespace RichDocument {
 
 // Fills the document from stored text: the pictures inside are registered
