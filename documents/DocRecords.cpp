@@ -100,7 +100,9 @@ std::optional<Record> readDeal(TDM &dm, int dealId, QString *error)
                                      " (select PubCode from TPubMain where ID=TSaleSuccess.PubID),"
                                      " (select ResName from TRes where ID=TSaleSuccess.ResID),"
                                      " (select Name from TBuy where ID=TSaleSuccess.DvpID),"
-                                     " (select Unit from TRes where ID=TSaleSuccess.ResID)"
+                                     " (select Unit from TRes where ID=TSaleSuccess.ResID),"
+                                     " (select Name from TBuy where ID=(select ProvID from TRes"
+                                     " where ID=TSaleSuccess.ResID))"
                                      " from TSaleSuccess where ID=?"),
                       {dealId}, &found, error);
     if (!q || !found)
@@ -116,6 +118,7 @@ std::optional<Record> readDeal(TDM &dm, int dealId, QString *error)
     r.resName = q->value(7).toString();
     r.buyerName = q->value(8).toString();
     r.unit = q->value(9).toString();
+    r.consignorName = q->value(10).toString();
     if (!readLotType(dm, r.lotId, &r.lotType, error))
         return std::nullopt;
     return r;
@@ -154,28 +157,7 @@ std::optional<Record> readRegistration(TDM &dm, int registrationId, QString *err
 
 std::optional<Record> readFeeDeal(TDM &dm, int dealId, QString *error)
 {
-    setError(error, QString());
-    bool found = false;
-    auto q = firstRow(dm,
-                      QStringLiteral("select ID, BillID, PubID, ResID, ResCode,"
-                                     " (select Name from TBuy where ID=TSaleSuccess.DvpID),"
-                                     " (select Name from TBuy where ID=(select ProvID from TRes"
-                                     " where ID=TSaleSuccess.ResID))"
-                                     " from TSaleSuccess where ID=?"),
-                      {dealId}, &found, error);
-    if (!q || !found)
-        return std::nullopt;
-    Record r;
-    r.id = q->value(0).toInt();
-    r.billId = q->value(1).toString();
-    r.pubId = q->value(2).toInt();
-    r.lotId = q->value(3).toInt();
-    r.resCode = q->value(4).toString();
-    r.buyerName = q->value(5).toString();
-    r.consignorName = q->value(6).toString();
-    if (!readLotType(dm, r.lotId, &r.lotType, error))
-        return std::nullopt;
-    return r;
+    return readDeal(dm, dealId, error);
 }
 
 bool writeBack(TDM &dm, Kind kind, int id, QString *error)

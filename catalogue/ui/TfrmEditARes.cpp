@@ -503,23 +503,39 @@ void TfrmEditARes::addDocument()
     showAttachments(index);
 }
 
+QString TfrmEditARes::stagedNameFor(const LotAttachmentRow &row) const
+{
+    if (row.fileName.isEmpty())
+        return {};
+    return QFileInfo(m_files.stagedFor(LotStore::attachmentFolder() + row.fileName)).fileName();
+}
+
+void TfrmEditARes::takeEditedFile(const LotAttachmentRow &row, const QString &fileName, const QString &stagedFileName,
+                                  bool dropStaleStage)
+{
+    // A new file joins the editor's files; a new picture or document for
+    // the stored file waits beside it until the lot is saved.
+    const QString folder = LotStore::attachmentFolder();
+    const QString stored = row.fileName.isEmpty() ? QString() : folder + row.fileName;
+    if (fileName != row.fileName)
+        m_files.copiedIn(folder + fileName);
+    else if (!stagedFileName.isEmpty())
+        m_files.stage(folder + stagedFileName, stored);
+    else if (dropStaleStage && !stored.isEmpty())
+        m_files.unstage(stored);
+}
+
 void TfrmEditARes::editDocument(int index)
 {
     const LotAttachmentRow row = m_attachments.rows().at(index);
     DocumentAttachment current;
     current.name = row.fjName;
     current.fileName = row.fileName;
-    const QString folder = LotStore::attachmentFolder();
-    const QString stored = row.fileName.isEmpty() ? QString() : folder + row.fileName;
-    if (!stored.isEmpty())
-        current.stagedFileName = QFileInfo(m_files.stagedFor(stored)).fileName();
+    current.stagedFileName = stagedNameFor(row);
     const auto result = EditDocumentAttachment(this, row.id, current);
     if (!result)
         return;
-    if (result->fileName != row.fileName)
-        m_files.copiedIn(folder + result->fileName);
-    else if (!result->stagedFileName.isEmpty())
-        m_files.stage(folder + result->stagedFileName, stored);
+    takeEditedFile(row, result->fileName, result->stagedFileName, false);
     m_attachments.update(index, result->name, result->fileName, false);
     showAttachments(index);
 }
@@ -542,19 +558,12 @@ void TfrmEditARes::editAttachment()
     current.name = row.fjName;
     current.fileName = row.fileName;
     current.asMainMap = row.asMainMap;
-    const QString folder = LotStore::attachmentFolder();
-    const QString stored = row.fileName.isEmpty() ? QString() : folder + row.fileName;
-    if (!stored.isEmpty())
-        current.stagedFileName = QFileInfo(m_files.stagedFor(stored)).fileName();
+    current.stagedFileName = stagedNameFor(row);
     const auto result = EditPictureAttachment(this, row.id, current);
     if (!result)
         return;
-    if (result->fileName != row.fileName)
-        m_files.copiedIn(folder + result->fileName);
-    else if (!result->stagedFileName.isEmpty())
-        m_files.stage(folder + result->stagedFileName, stored);
-    else if (!stored.isEmpty())
-        m_files.unstage(stored);
+    // Keeping the stored picture drops a picture staged for it earlier.
+    takeEditedFile(row, result->fileName, result->stagedFileName, true);
     m_attachments.update(index, result->name, result->fileName, result->asMainMap);
     showAttachments(index);
 }

@@ -82,6 +82,10 @@ private:
     void readFields();
     void showAttachments(int current);
     void editDocument(int index);
+    // The bare name of the file staged for the row's stored file, if any.
+    QString stagedNameFor(const LotAttachmentRow &row) const;
+    void takeEditedFile(const LotAttachmentRow &row, const QString &fileName, const QString &stagedFileName,
+                        bool dropStaleStage);
     void chooseModel(int kind, int *id, QString *name, QLineEdit *box);
     void typeChosen(int index);
     void focusField(LotEditStore::LotField field, int paramRow);

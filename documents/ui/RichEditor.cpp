@@ -363,25 +363,7 @@ struct RichEditor::Private
     void unmergeBoth() { tableStep([](QTextCursor &c) { return TableOps::unmergeCells(c, TableOps::Unmerge::Both); }); }
     void tableProperties() { tableStep([](QTextCursor &c) { return TableOps::applyTableProperties(c); }); }
 
-    void doSaveAs()
-    {
-        QString path = FileDialog::getSaveFileName(q, QStringLiteral("另存为"),
-                                                   QStringLiteral("OpenDocument 文本(*.odt);;HTML 文件(*.html)"));
-        if (path.isEmpty())
-            return;
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        QString error;
-        bool ok = false;
-        if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
-            ok = RichDocument::exportHtml(*edit->document(), path, &error);
-        } else {
-            if (suffix != QLatin1String("odt"))
-                path += QStringLiteral(".odt");
-            ok = RichDocument::exportOdt(*edit->document(), path, &error);
-        }
-        if (!ok)
-            MsgBox::error(q, error.isEmpty() ? QStringLiteral("存储数据发生错误！") : error);
-    }
+    void doSaveAs() { q->exportWithDialog(QStringLiteral("另存为")); }
 
     void doImport()
     {
@@ -826,4 +808,22 @@ QMenu *RichEditor::createContextMenu()
         menu->addAction(d->importFile);
     }
     return menu;
+}
+
+bool RichEditor::exportWithDialog(const QString &title)
+{
+    QString path = FileDialog::getSaveFileName(this, title,
+                                               QStringLiteral("OpenDocument 文本(*.odt);;HTML 文件(*.html *.htm)"));
+    if (path.isEmpty())
+        return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+    if (!html && suffix != QLatin1String("odt"))
+        path += QStringLiteral(".odt");
+    QString error;
+    const bool ok = html ? RichDocument::exportHtml(*document(), path, &error)
+                         : RichDocument::exportOdt(*document(), path, &error);
+    if (!ok)
+        MsgBox::error(this, QStringLiteral("导出文档发生错误！\n") + error);
+    return ok;
 }

@@ -56,6 +56,11 @@ public:
     // A new context menu as the editor shows it (the caller owns it).
     QMenu *createContextMenu();
 
+    // Asks where to write the document (OpenDocument text, the default, or
+    // HTML) under the dialog's title and writes it; a failure says so.
+    // False when nothing was written.
+    bool exportWithDialog(const QString &title);
+
 signals:
     void documentChanged();
 

@@ -148,22 +148,7 @@ void TfrmResFJDocEdit::print()
 
 void TfrmResFJDocEdit::exportDocument()
 {
-    QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出公告为Word文档"),
-                                               QStringLiteral("OpenDocument 文本(*.odt);;HTML 文件(*.html)"));
-    if (path.isEmpty())
-        return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QString error;
-    bool ok = false;
-    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
-        ok = RichDocument::exportHtml(*m_editor->document(), path, &error);
-    } else {
-        if (suffix != QLatin1String("odt"))
-            path += QStringLiteral(".odt");
-        ok = RichDocument::exportOdt(*m_editor->document(), path, &error);
-    }
-    if (!ok)
-        MsgBox::error(this, error.isEmpty() ? QStringLiteral("存储数据发生错误！") : error);
+    m_editor->exportWithDialog(QStringLiteral("导出公告为Word文档"));
 }
 
 std::optional<DocumentAttachment> EditDocumentAttachment(QWidget *parent, int fjId, const DocumentAttachment &current,

@@ -149,20 +149,7 @@ void TfrmWordModelEdit::print()
 
 void TfrmWordModelEdit::exportDocument()
 {
-    QString path = FileDialog::getSaveFileName(
-        this, QStringLiteral("导出公告为Word文档"),
-        QStringLiteral("OpenDocument 文本(*.odt);;HTML 文档(*.html *.htm)"));
-    if (path.isEmpty())
-        return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool html = suffix == QStringLiteral("html") || suffix == QStringLiteral("htm");
-    if (!html && suffix != QStringLiteral("odt"))
-        path += QStringLiteral(".odt");
-    QString error;
-    const bool ok = html ? RichDocument::exportHtml(*m_editor->document(), path, &error)
-                         : RichDocument::exportOdt(*m_editor->document(), path, &error);
-    if (!ok)
-        MsgBox::error(this, QStringLiteral("导出文档发生错误！\n") + error);
+    m_editor->exportWithDialog(QStringLiteral("导出公告为Word文档"));
 }
 
 bool ShowWordModelEdit(QWidget *parent, TDM &dm, int id)
