@@ -438,18 +438,25 @@ QCheckBox *TfrmMainPM::hisPubCheck() const
     return m_pubPanel ? m_pubPanel->historyCheck() : nullptr;
 }
 
-void TfrmMainPM::buildRegistrationPage()
+QVBoxLayout *TfrmMainPM::pageContentLayout(QWidget *page)
 {
-    TDM *dm = TDM::instance();
-    if (!dm)
-        return;
-    QWidget *page = m_pages->widget(MainPages::Registrations);
+    // The page keeps its title bar; the note below it gives way to the content.
     auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
     while (pageLayout->count() > 1) {
         QLayoutItem *item = pageLayout->takeAt(1);
         delete item->widget();
         delete item;
     }
+    return pageLayout;
+}
+
+void TfrmMainPM::buildRegistrationPage()
+{
+    TDM *dm = TDM::instance();
+    if (!dm)
+        return;
+    QWidget *page = m_pages->widget(MainPages::Registrations);
+    QVBoxLayout *pageLayout = pageContentLayout(page);
     m_registerPage = new RegisterPage(*dm, page);
     pageLayout->addWidget(m_registerPage, 1);
 }
@@ -460,12 +467,7 @@ void TfrmMainPM::buildBiddingPage()
     if (!dm)
         return;
     QWidget *page = m_pages->widget(MainPages::BiddingDesk);
-    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
-    while (pageLayout->count() > 1) {
-        QLayoutItem *item = pageLayout->takeAt(1);
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout *pageLayout = pageContentLayout(page);
     m_biddingPage = new BiddingPage(*dm, page);
     pageLayout->addWidget(m_biddingPage, 1);
 }
@@ -476,12 +478,7 @@ void TfrmMainPM::buildResultsPage()
     if (!dm)
         return;
     QWidget *page = m_pages->widget(MainPages::DealResults);
-    auto *pageLayout = qobject_cast<QVBoxLayout *>(page->layout());
-    while (pageLayout->count() > 1) {
-        QLayoutItem *item = pageLayout->takeAt(1);
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout *pageLayout = pageContentLayout(page);
     m_resultsPage = new ResultsPage(*dm, page);
     pageLayout->addWidget(m_resultsPage, 1);
 }

@@ -13,6 +13,7 @@ class QAction;
 class QButtonGroup;
 class LotListPanel;
 class PubListPanel;
+class QVBoxLayout;
 class RegisterPage;
 class ResultsPage;
 class BiddingPage;
@@ -99,6 +100,8 @@ private:
     void popUnder(QMenu *menu, QToolButton *button);
     void showPage(int index, QToolButton *button);
     void buildAuctionEntryPage();
+    // A work page emptied below its title bar, for its content.
+    static QVBoxLayout *pageContentLayout(QWidget *page);
     void buildRegistrationPage();
     void buildBiddingPage();
     void buildResultsPage();

@@ -1,7 +1,6 @@
 #include "results/ui/TfrmSaleCheck.h"
 
 #include "app/TDM.h"
-#include "app/TextUtil.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/MsgBox.h"
@@ -17,11 +16,6 @@
 namespace {
 const QString kWan = QStringLiteral("0.0000");
 const QString kYuan = QStringLiteral("0.00");
-
-double typed(const NumberEdit *e)
-{
-    return NormalizeNumberText(e->text()).toDouble();
-}
 } // namespace
 
 TfrmSaleCheck::TfrmSaleCheck(TDM &dm, int dealId, QWidget *parent)
@@ -81,7 +75,7 @@ TfrmSaleCheck::TfrmSaleCheck(TDM &dm, int dealId, QWidget *parent)
 void TfrmSaleCheck::autoCompute()
 {
     QString error;
-    const auto fees = ResultsStore::computeFees(m_dm, m_resType, typed(m_total), &error);
+    const auto fees = ResultsStore::computeFees(m_dm, m_resType, m_total->value(), &error);
     if (!fees) {
         MsgBox::error(this, QStringLiteral("读取数据发生错误！"));
         return;
@@ -106,8 +100,8 @@ void TfrmSaleCheck::openCalculator()
 
 void TfrmSaleCheck::confirm()
 {
-    const ResultsStore::Amounts a{typed(m_total),     typed(m_buyerFee),  typed(m_consignorFee),
-                                  typed(m_insurance), typed(m_catalogue), typed(m_other)};
+    const ResultsStore::Amounts a{m_total->value(),     m_buyerFee->value(),  m_consignorFee->value(),
+                                  m_insurance->value(), m_catalogue->value(), m_other->value()};
     const auto r = ResultsStore::saveAmounts(m_dm, m_dealId, a);
     if (!r.ok) {
         MsgBox::error(this, r.message);
