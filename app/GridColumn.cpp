@@ -1,5 +1,7 @@
 #include "app/GridColumn.h"
 
+#include "app/Money.h"
+
 #include <QDateTime>
 #include <QVariant>
 
@@ -49,14 +51,18 @@ GridColumn &GridColumn::withFooter(Footer kind, const QString &textOrFormat)
     return *this;
 }
 
-QString formatNumber(double value, const QString &pattern)
+int decimalsOf(const QString &pattern)
 {
     const qsizetype point = pattern.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(pattern.size() - point - 1);
-    QString s = QString::number(value, 'f', decimals);
-    if (s.startsWith(QLatin1Char('-')) && s.mid(1).count(QLatin1Char('0')) + (decimals ? 1 : 0) == s.size() - 1)
-        s.remove(0, 1); // no "-0.00"
-    return s;
+    return point < 0 ? 0 : int(pattern.size() - point - 1);
+}
+
+QString formatNumber(double value, const QString &pattern)
+{
+    const int decimals = decimalsOf(pattern);
+    if (pattern.contains(QLatin1Char(',')))
+        return Money::groupedFixed(value, decimals);
+    return Money::fixed(value, decimals);
 }
 
 namespace {
@@ -65,7 +71,7 @@ bool isNumberFormat(const QString &f)
     if (f.isEmpty())
         return false;
     for (QChar c : f)
-        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char('#'))
+        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char('#') && c != QLatin1Char(','))
             return false;
     return true;
 }

@@ -41,8 +41,11 @@ struct GridColumn
 // Formats a value as a column shows it: code captions, fixed decimals or a
 // date format. A NULL value shows as empty.
 QString formatGridValue(const QVariant &value, const GridColumn &column);
-// Formats a number with a "0", "0.00", "0.0000" pattern.
+// Formats a number with a "0", "0.00", "0.0000" pattern, halves away from
+// zero; a pattern with "," ("#,##0.00") groups the thousands.
 QString formatNumber(double value, const QString &pattern);
+// Decimals a number pattern shows.
+int decimalsOf(const QString &pattern);
 
 // Title clicks of the list grids share one direction flag: each call flips
 // it, and the first call after start gives ascending.

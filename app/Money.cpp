@@ -48,6 +48,40 @@ QString grouped(double value)
     return ok ? c.toString(n) : whole;
 }
 
+QString groupedFixed(double value, int decimals)
+{
+    QString s = fixed(value, decimals);
+    const qsizetype point = s.indexOf(QLatin1Char('.'));
+    qsizetype end = point < 0 ? s.size() : point;
+    const qsizetype start = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = end - 3; i > start; i -= 3)
+        s.insert(i, QLatin1Char(','));
+    return s;
+}
+
+qint64 toUnits(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::floor(std::abs(value) * scale * (1.0 + 4 * std::numeric_limits<double>::epsilon()) + 0.5);
+    const qint64 units = qint64(scaled);
+    return value < 0 ? -units : units;
+}
+
+double fromUnits(qint64 units, int decimals)
+{
+    return double(units) / std::pow(10.0, decimals);
+}
+
+double exactSum(const QList<double> &values, int decimals)
+{
+    qint64 sum = 0;
+    for (double v : values)
+        sum += toUnits(v, decimals);
+    return fromUnits(sum, decimals);
+}
+
 QString deskText(double deskValue, int moneyUnit)
 {
     return fixed(deskValue, moneyUnit == Yuan ? 2 : 4);

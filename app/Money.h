@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,16 @@ inline QString f4(double value) { return fixed(value, 4); }
 inline QString f2(double value) { return fixed(value, 2); }
 // "#,0": whole number with thousands separators.
 QString grouped(double value);
+// Fixed decimals with thousands separators ("#,##0.00").
+QString groupedFixed(double value, int decimals);
+
+// An amount as whole units of its last shown decimal (fen for 2 decimals),
+// rounded as fixed() rounds. Sums of shown money are made of these, so a
+// total is the sum of the figures printed above it, to the last digit.
+qint64 toUnits(double value, int decimals);
+double fromUnits(qint64 units, int decimals);
+// The exact sum of the values as shown with this many decimals.
+double exactSum(const QList<double> &values, int decimals);
 // The desk price format: "0.00" for a yuan lot, "0.0000" for a 万元 lot.
 QString deskText(double deskValue, int moneyUnit);
 

@@ -1,5 +1,7 @@
 #include "app/RecordTableModel.h"
 
+#include "app/Money.h"
+
 #include "app/TDM.h"
 
 #include <QCollator>
@@ -264,10 +266,13 @@ QString RecordTableModel::footerText(int column) const
         return t.replace(zero, 1, QString::number(m_rows.size()));
     }
     case GridColumn::Footer::Sum: {
-        double sum = 0;
+        // The sum of the figures as the column shows them.
+        const QString pattern = col.footerText.isEmpty() ? col.format : col.footerText;
+        QList<double> values;
+        values.reserve(m_rows.size());
         for (const QSqlRecord &r : m_rows)
-            sum += r.value(col.field).toDouble();
-        return formatNumber(sum, col.footerText.isEmpty() ? col.format : col.footerText);
+            values.append(r.value(col.field).toDouble());
+        return formatNumber(Money::exactSum(values, qMax(decimalsOf(col.format), decimalsOf(pattern))), pattern);
     }
     }
     return {};

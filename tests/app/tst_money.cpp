@@ -1,5 +1,6 @@
 // Money texts on the desk: the printed rounding and the amounts a clerk
 // types or pastes.
+#include "app/GridColumn.h"
 #include "app/Money.h"
 
 #include <QtTest>
@@ -13,6 +14,7 @@ private slots:
     void parse_data();
     void parse();
     void deskUnits();
+    void exactSums();
 };
 
 void TestMoney::fixed_data()
@@ -74,6 +76,20 @@ void TestMoney::deskUnits()
     QCOMPARE(Money::deskText(1.25, Money::Wan), QStringLiteral("1.2500"));
     QCOMPARE(Money::unitLabel(Money::Yuan), QStringLiteral("元"));
     QCOMPARE(Money::grouped(1234567.4), QStringLiteral("1,234,567"));
+}
+
+void TestMoney::exactSums()
+{
+    // 0.1 + 0.2 + … in doubles drifts; the shown figures add up exactly.
+    QList<double> tenths(10, 0.1);
+    QCOMPARE(Money::exactSum(tenths, 2), 1.0);
+    QCOMPARE(formatNumber(Money::exactSum({1.005, 2.675, -0.5}, 2), QStringLiteral("0.00")), QStringLiteral("3.19"));
+    QCOMPARE(Money::toUnits(-2.675, 2), -268);
+    QCOMPARE(Money::groupedFixed(1234567.895, 2), QStringLiteral("1,234,567.90"));
+    QCOMPARE(Money::groupedFixed(-1234.5, 2), QStringLiteral("-1,234.50"));
+    QCOMPARE(Money::groupedFixed(999, 2), QStringLiteral("999.00"));
+    QCOMPARE(formatNumber(5512340.0, QStringLiteral("#,##0.00")), QStringLiteral("5,512,340.00"));
+    QCOMPARE(formatNumber(-0.001, QStringLiteral("#,##0.00")), QStringLiteral("0.00"));
 }
 
 QTEST_GUILESS_MAIN(TestMoney)
