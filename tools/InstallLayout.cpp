@@ -85,6 +85,16 @@ Result layOut(const QString &root, const QString &assetsDir, const QString &exec
     if (!QFileInfo::exists(img + QStringLiteral("MainBack.bmp")))
         copyOver(img + QStringLiteral("MainBack1.BMP"), img + QStringLiteral("MainBack.bmp"), r.problems);
 
+    // The settlement report templates: an operator may have edited one, so
+    // only a missing one is put in place.
+    const QString reports = root + QStringLiteral("BasicExcel/");
+    QDir().mkpath(reports);
+    const QDir shippedReports(assetsDir + QStringLiteral("/BasicExcel/"));
+    for (const QFileInfo &fi : shippedReports.entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+        if (!QFileInfo::exists(reports + fi.fileName()))
+            copyOver(fi.absoluteFilePath(), reports + fi.fileName(), r.problems);
+    }
+
     writeDesktopEntry(root, executable, r.problems);
 
     // The SQLite file, or the server that DBConnect.ini names.
