@@ -18,6 +18,8 @@
 #include "registration/ui/TfrmHP.h"
 #include "results/ui/ResultsPage.h"
 #include "results/ui/TfrmCastRate.h"
+#include "results/ui/TfrmSaleStat.h"
+#include "results/ui/TfrmSettle.h"
 
 #include "app/AppPaths.h"
 #include "app/MakerInfo.h"
@@ -179,8 +181,6 @@ void TfrmMainPM::buildLayout()
         m_pageButtons->addButton(b);
     QToolButton *buyerSettle = addNavButton(QStringLiteral("买方结算"), false);
     QToolButton *sellerSettle = addNavButton(QStringLiteral("卖方结算"), false);
-    buyerSettle->setEnabled(false);
-    sellerSettle->setEnabled(false);
     QToolButton *basic = addNavButton(QStringLiteral("基本信息"), false);
     QToolButton *system = addNavButton(QStringLiteral("系统管理"), false);
     QToolButton *extras = addNavButton(QStringLiteral("其他功能"), false);
@@ -192,6 +192,14 @@ void TfrmMainPM::buildLayout()
     connect(registration, &QToolButton::clicked, this, &TfrmMainPM::btnRegisterClick);
     connect(bidding, &QToolButton::clicked, this, &TfrmMainPM::btnBiddingClick);
     connect(results, &QToolButton::clicked, this, &TfrmMainPM::btnResultsClick);
+    connect(buyerSettle, &QToolButton::clicked, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowBuyerSettle(this, *dm);
+    });
+    connect(sellerSettle, &QToolButton::clicked, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowSellerSettle(this, *dm);
+    });
     connect(basic, &QToolButton::clicked, this, [this, basic] { popUnder(m_menuBasic, basic); });
     connect(system, &QToolButton::clicked, this, [this, system] { popUnder(m_menuSystem, system); });
     connect(extras, &QToolButton::clicked, this, [this, extras] { popUnder(m_menuExtras, extras); });
@@ -309,7 +317,10 @@ void TfrmMainPM::buildMenus()
         if (TDM *dm = TDM::instance())
             ShowResultsSummary(this, *dm);
     });
-    addPending(m_menuExtras, QStringLiteral("成交分项统计"));
+    connect(m_menuExtras->addAction(QStringLiteral("成交分项统计")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowSaleStat(this, *dm);
+    });
     m_menuExtras->addSeparator();
     addPending(m_menuExtras, QStringLiteral("邮件群发"));
     addPending(m_menuExtras, QStringLiteral("短信群发"));
