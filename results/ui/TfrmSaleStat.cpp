@@ -245,13 +245,16 @@ bool TfrmSaleStat::compute()
 
 void TfrmSaleStat::redrawChart()
 {
+    // A fresh chart each time: axes taken off a chart leave their drawing
+    // behind until the event loop deletes it, and a picture taken before
+    // then shows both.
+    QChart *old = m_chart;
+    m_chart = new QChart;
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->legend()->setAlignment(Qt::AlignRight);
     m_chart->setTitle(QString());
-    m_chart->removeAllSeries();
-    const auto axes = m_chart->axes();
-    for (QAbstractAxis *axis : axes) {
-        m_chart->removeAxis(axis);
-        delete axis;
-    }
+    m_chartView->setChart(m_chart);
+    delete old;
 
     const RecordTableModel *model = m_grid->model();
     QList<QSqlRecord> rows;
