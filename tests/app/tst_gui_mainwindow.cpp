@@ -14,6 +14,7 @@
 #include "app/ui/TfrmAbout.h"
 #include "app/ui/TfrmMainPM.h"
 #include "bidding/ui/BiddingPage.h"
+#include "results/ui/TfrmSettle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,7 +202,19 @@ void TestMainWindow::navigationRow()
                                     QStringLiteral("成交结果"), QStringLiteral("买方结算"), QStringLiteral("卖方结算"),
                                     QStringLiteral("基本信息"), QStringLiteral("系统管理"), QStringLiteral("其他功能"),
                                     QStringLiteral("使用教程"), QStringLiteral("在线升级")}));
-    QCOMPARE(disabled, (QStringList{QStringLiteral("买方结算"), QStringLiteral("卖方结算"), QStringLiteral("在线升级")}));
+    QCOMPARE(disabled, (QStringList{QStringLiteral("在线升级")}));
+    // The settlement buttons open their windows.
+    w->show();
+    for (const QString &caption : {QStringLiteral("买方结算"), QStringLiteral("卖方结算")}) {
+        QString title;
+        ModalDialog<TfrmSettle> settle([&title](TfrmSettle *d) {
+            title = d->windowTitle();
+            press(d, "btnClose");
+        });
+        press(w->navButton(caption));
+        QVERIFY(settle.verify());
+        QCOMPARE(title, caption == QStringLiteral("买方结算") ? QStringLiteral("买方结算管理") : QStringLiteral("卖方结算查询"));
+    }
     QCOMPARE(w->minButton()->toolTip(), QStringLiteral("最小化"));
     QCOMPARE(w->maxButton()->toolTip(), QStringLiteral("最大化/还原"));
     QCOMPARE(w->closeButton()->toolTip(), QStringLiteral("关闭程序"));
@@ -293,7 +306,7 @@ void TestMainWindow::menus_data()
                               << QStringList{QStringLiteral("广告循环播放 [off]"),
                                              QStringLiteral("---"),
                                              QStringLiteral("拍卖成果表"),
-                                             QStringLiteral("成交分项统计 [off]"),
+                                             QStringLiteral("成交分项统计"),
                                              QStringLiteral("---"),
                                              QStringLiteral("邮件群发 [off]"),
                                              QStringLiteral("短信群发 [off]"),
