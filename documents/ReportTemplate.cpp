@@ -23,6 +23,8 @@ constexpr double kMinFontPt = 4;
 constexpr double kMaxFontPt = 72;
 constexpr double kMaxPenMm = 5;
 constexpr double kCellPadMm = 1;
+// Far more than a box on a statement can show; a longer text is cut.
+constexpr qsizetype kMaxTextChars = 2000;
 
 const QString kDamaged = QStringLiteral("报表文件已损坏");
 
@@ -177,7 +179,7 @@ private:
                 item.bold = flag(a, QLatin1String("bold"), false);
                 item.align = horizontal(a, Qt::AlignLeft) | vertical(a);
                 item.wrap = flag(a, QLatin1String("wrap"), true);
-                item.text = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                item.text = m_xml.readElementText(QXmlStreamReader::IncludeChildElements).left(kMaxTextChars);
                 m_t.texts.append(item);
             } else if (name == QLatin1String("line") && roomForItem()) {
                 ReportLine item;
@@ -474,8 +476,10 @@ double ReportBand::width() const
 
 std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray &xml, QString *error)
 {
-    QString where;
-    std::optional<ReportTemplate> t = parseText(decodeText(xml), &where);
+    QString where = QStringLiteral("文件过大");
+    std::optional<ReportTemplate> t;
+    if (xml.size() <= kMaxFileBytes)
+        t = parseText(decodeText(xml), &where);
     if (!t && error)
         *error = QStringLiteral("%1（%2）").arg(kDamaged, where);
     return t;

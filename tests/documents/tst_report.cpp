@@ -518,6 +518,9 @@ void TestReport::corpus()
     QVERIFY(t->texts.size() + t->lines.size() + t->rects.size() <= ReportTemplate::kMaxItems);
     QVERIFY(t->band.columns.size() <= ReportTemplate::kMaxColumns);
     QVERIFY(t->band.lines <= ReportTemplate::kMaxLines);
+    // Nothing outside the template is read into it.
+    for (const ReportText &item : t->texts)
+        QVERIFY(!item.text.contains(QLatin1String("root:")));
     QBuffer out;
     QVERIFY(out.open(QIODevice::WriteOnly));
     QPdfWriter writer(&out);
