@@ -129,14 +129,14 @@ QList<GridColumn> dealColumns(Side side)
 {
     using F = GridColumn::Footer;
     auto money = [](const char *field, const QString &caption) {
-        GridColumn c = GridColumn::number(QString::fromLatin1(field), caption, kMoney, 100);
+        GridColumn c = GridColumn::number(QString::fromLatin1(field), caption, kMoney, 96);
         c.align = Qt::AlignRight | Qt::AlignVCenter;
         return c.withFooter(F::Sum, kMoney);
     };
     QList<GridColumn> cols;
     GridColumn buyer = GridColumn::text(QStringLiteral("DvpName"), QStringLiteral("买受人"), 100);
     GridColumn code = GridColumn::text(QStringLiteral("ResCode"), QStringLiteral("拍品编码"), 90);
-    GridColumn name = GridColumn::text(QStringLiteral("ResName"), QStringLiteral("拍品名称"), 180);
+    GridColumn name = GridColumn::text(QStringLiteral("ResName"), QStringLiteral("拍品名称"), 150);
     if (side == Buyer)
         buyer.withFooter(F::Count, QStringLiteral("共0条"));
     else {

@@ -3,9 +3,11 @@
 #include "app/ui/MsgBox.h"
 #include "documents/ReportTemplate.h"
 
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSqlRecord>
 
 namespace {
@@ -50,6 +52,12 @@ void PreviewReport(QWidget *parent, const ReportTemplate &t, const QList<QSqlRec
         if (paintReport(t, rows, p, &error) < 0)
             failed = true;
     });
+    // A page at a readable size even where no window manager maximises.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        preview.resize(room.width() * 4 / 5, room.height() * 9 / 10);
+        preview.move(room.center() - QPoint(preview.width() / 2, preview.height() / 2));
+    }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
     if (failed)

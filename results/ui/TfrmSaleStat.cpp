@@ -1,5 +1,7 @@
 #include "results/ui/TfrmSaleStat.h"
 
+#include "app/GridColumn.h"
+
 #include "app/TDM.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
@@ -327,9 +330,28 @@ void TfrmSaleStat::redrawChart()
         series->attachAxis(axisY);
         series->setPen(QPen(Qt::blue, shaded ? 3 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         series->setPointsVisible(true);
-        series->setPointLabelsVisible(points.size() <= 24);
-        series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        series->setPointLabelsClipping(false);
+        // The labels show each figure as the table does ("@yPoint" would
+        // round 660098.72 to 660099), placed over their points whenever the
+        // plot area moves.
+        if (points.size() <= 24) {
+            QList<QGraphicsSimpleTextItem *> labels;
+            for (const SaleStat::ChartPoint &p : points) {
+                auto *label = new QGraphicsSimpleTextItem(
+                    formatNumber(p.value, measure == SaleStat::Count ? QStringLiteral("0") : QStringLiteral("0.00")),
+                    m_chart);
+                label->setFont(m_chart->font());
+                labels << label;
+            }
+            auto place = [chart = m_chart, series, labels, points] {
+                for (int i = 0; i < labels.size(); ++i) {
+                    const QPointF at = chart->mapToPosition(QPointF(i, points.at(i).value), series);
+                    const QRectF box = labels.at(i)->boundingRect();
+                    labels.at(i)->setPos(at.x() - box.width() / 2, at.y() - box.height() - 4);
+                }
+            };
+            connect(m_chart, &QChart::plotAreaChanged, m_chart, place);
+            place();
+        }
         break;
     }
     case Pie: {

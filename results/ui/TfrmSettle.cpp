@@ -75,7 +75,7 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     const bool buyer = side == Buyer;
     setObjectName(buyer ? QStringLiteral("frmBuyerSettle") : QStringLiteral("frmSellerSettle"));
     setWindowTitle(buyer ? QStringLiteral("买方结算管理") : QStringLiteral("卖方结算查询"));
-    resize(1100, 700);
+    resize(1280, 720);
 
     // The announcement.
     m_pubCode = new PubField([this] { choosePub(); }, this);
@@ -102,7 +102,7 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     if (buyer) {
         m_paddle = new QLineEdit(partyGroup);
         m_paddle->setObjectName(QStringLiteral("edtPaddle"));
-        m_paddle->setPlaceholderText(QStringLiteral("号牌，回车出结算单"));
+        m_paddle->setPlaceholderText(QStringLiteral("号牌+回车"));
         m_paddle->setValidator(new QIntValidator(0, 999999, m_paddle));
         auto *paddleRow = new QHBoxLayout;
         paddleRow->addWidget(new QLabel(QStringLiteral("结算号牌"), partyGroup));
@@ -224,6 +224,9 @@ void TfrmSettle::setAnnouncement(int id, const QString &code, const QString &tit
     m_pubCode->setText(code);
     m_pubTitleEdit->setText(title);
     refreshParties();
+    // Back from the picker the window takes the keys again: the next paddle
+    // is typed at once.
+    activateWindow();
     if (m_paddle)
         m_paddle->setFocus();
 }
@@ -421,6 +424,7 @@ bool TfrmSettle::statement(bool preprinted, Statement *out)
     QList<QSqlRecord> shown;
     for (int i = 0; i < m_deals->rowCount(); ++i)
         shown << m_deals->model()->record(i);
+    out->shown = shown;
     out->rows = padToForm(shown, out->form.lines);
     StatementFacts facts;
     facts.pubTitle = m_pubTitle;
@@ -446,6 +450,13 @@ std::optional<ReportTemplate> loadStatementReport(QWidget *parent, const TfrmSet
         t->setText(it.key(), it.value()); // an item the template lacks is skipped
     return t;
 }
+
+// The rows padded to the lines of the form as the template has it (an
+// operator may have changed them), else to the form's usual length.
+QList<QSqlRecord> formRows(const ReportTemplate &t, const TfrmSettle::Statement &s)
+{
+    return padToForm(s.shown, t.band.lines > 0 ? t.band.lines : s.form.lines);
+}
 } // namespace
 
 void TfrmSettle::print(bool preprinted)
@@ -454,8 +465,9 @@ void TfrmSettle::print(bool preprinted)
     if (!statement(preprinted, &s))
         return;
     if (const std::optional<ReportTemplate> t = loadStatementReport(this, s))
-        PreviewReport(this, *t, s.rows);
+        PreviewReport(this, *t, formRows(*t, s));
     reloadDeals();
+    activateWindow(); // the keys come back here for the next buyer
 }
 
 void TfrmSettle::printStatement()
@@ -486,7 +498,7 @@ void TfrmSettle::saveStatementPdf()
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     QString error;
-    if (!printReportToPdf(*t, s.rows, path, &error))
+    if (!printReportToPdf(*t, formRows(*t, s), path, &error))
         MsgBox::error(this, QStringLiteral("结算单未能保存：%1").arg(error));
 }
 

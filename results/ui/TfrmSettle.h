@@ -44,7 +44,8 @@ public:
     struct Statement
     {
         SettleStore::ReportForm form;
-        QList<QSqlRecord> rows;
+        QList<QSqlRecord> shown;     // the deal rows as the list shows them
+        QList<QSqlRecord> rows;      // with blank lines up to the form
         QHash<QString, QString> texts;
     };
     bool statement(bool preprinted, Statement *out);
