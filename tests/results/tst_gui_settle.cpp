@@ -200,6 +200,15 @@ void TestGuiSettle::refusalsBeforeAnAnnouncement()
 {
     TfrmSettle w(m_dm, Buyer);
     w.show();
+    // An announcement without deals lists nobody and prints nothing.
+    const int empty = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("JC2026-09")}});
+    w.setAnnouncement(empty, QStringLiteral("JC2026-09"), QString());
+    QVERIFY(w.partyGrid()->isEmpty());
+    QVERIFY(w.dealGrid()->isEmpty());
+    press(w.m_btnPrint);
+    QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请首先选择公告与号牌！")});
+    MsgBox::clearShown();
+    w.m_pubId = -1;
     press(w.m_btnRefresh);
     press(w.m_btnPrint);
     press(w.m_btnCommission);
