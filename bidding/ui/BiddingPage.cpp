@@ -5,6 +5,7 @@
 #include "app/SysParams.h"
 #include "app/TDM.h"
 #include "app/TextUtil.h"
+#include "app/ui/DialogLayout.h"
 #include "app/ui/EditableCombo.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -89,14 +90,6 @@ QList<GridColumn> bidColumns()
             GridColumn::number(QStringLiteral("JPTimes"), QStringLiteral("举牌次数"), QStringLiteral("0")),
             GridColumn::text(QStringLiteral("ZCR"), QStringLiteral("主持人")),
             GridColumn::text(QStringLiteral("JDR"), QStringLiteral("监督人"))};
-}
-
-QPushButton *button(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -218,10 +211,10 @@ QWidget *BiddingPage::buildLots()
     auto *h = new QHBoxLayout;
     h->addWidget(m_lotGrid, 1);
     auto *buttons = new QVBoxLayout;
-    m_btnStartPrice = button(QStringLiteral("修改起拍价格"), "btnStartPrice", box);
-    m_btnReauction = button(QStringLiteral("重拍(Ctrl+R)"), "btnReauction", box);
-    m_btnFind = button(QStringLiteral("查找(Ctrl+F)"), "btnFind", box);
-    m_btnNext = button(QStringLiteral("下一条(F8)"), "btnNext", box);
+    m_btnStartPrice = namedButton(QStringLiteral("修改起拍价格"), "btnStartPrice", box);
+    m_btnReauction = namedButton(QStringLiteral("重拍(Ctrl+R)"), "btnReauction", box);
+    m_btnFind = namedButton(QStringLiteral("查找(Ctrl+F)"), "btnFind", box);
+    m_btnNext = namedButton(QStringLiteral("下一条(F8)"), "btnNext", box);
     for (QPushButton *b : {m_btnStartPrice, m_btnReauction, m_btnFind, m_btnNext})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -244,7 +237,7 @@ QWidget *BiddingPage::buildLots()
     statusRow->addWidget(m_showTotal);
     v->addLayout(statusRow);
     auto *startRow = new QHBoxLayout;
-    m_btnStart = button(QStringLiteral("启动交易(F5)"), "btnStart", box);
+    m_btnStart = namedButton(QStringLiteral("启动交易(F5)"), "btnStart", box);
     m_btnStart->setFont(enlarged(font(), 16));
     m_btnStart->setMinimumHeight(44);
     connect(m_btnStart, &QPushButton::clicked, this, &BiddingPage::startLot);
@@ -266,7 +259,7 @@ QWidget *BiddingPage::buildPanel()
     m_increment->setObjectName(QStringLiteral("edtIncrement"));
     m_increment->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?")), m_increment));
     m_incrementUnit = new QLabel(m_panel);
-    m_btnReduce = button(QStringLiteral("减价"), "btnReduce", m_panel);
+    m_btnReduce = namedButton(QStringLiteral("减价"), "btnReduce", m_panel);
     m_use2580 = new QCheckBox(QStringLiteral("2580增价模式"), m_panel);
     m_use2580->setObjectName(QStringLiteral("chk2580"));
     m_use2580->setChecked(true);
@@ -317,18 +310,18 @@ QWidget *BiddingPage::buildPanel()
     m_price->installEventFilter(this);
     m_priceUnit = new QLabel(m_panel);
     m_priceUnit->setFont(enlarged(font(), 14));
-    m_btnPlus = button(QStringLiteral("+"), "btnPlus", m_panel);
+    m_btnPlus = namedButton(QStringLiteral("+"), "btnPlus", m_panel);
     m_btnPlus->setToolTip(QStringLiteral("增价一个增价幅度量"));
-    m_btnMinus = button(QStringLiteral("-"), "btnMinus", m_panel);
+    m_btnMinus = namedButton(QStringLiteral("-"), "btnMinus", m_panel);
     m_btnMinus->setToolTip(QStringLiteral("减少一个增价幅度量"));
-    m_btnConfirm = button(QStringLiteral("确认(Enter)"), "btnConfirm", m_panel);
+    m_btnConfirm = namedButton(QStringLiteral("确认(Enter)"), "btnConfirm", m_panel);
     m_btnConfirm->setFont(enlarged(font(), 16));
     m_nextPrice = new QLineEdit(m_panel);
     m_nextPrice->setObjectName(QStringLiteral("edtNextPrice"));
     m_nextPrice->setReadOnly(true);
     m_nextPrice->setFocusPolicy(Qt::NoFocus);
     m_nextPrice->setFont(enlarged(font(), 16));
-    m_btnUpdatePaddle = button(QStringLiteral("更新号牌"), "btnUpdatePaddle", m_panel);
+    m_btnUpdatePaddle = namedButton(QStringLiteral("更新号牌"), "btnUpdatePaddle", m_panel);
     auto *who = new QLabel(QStringLiteral("举牌人(F6)"), m_panel);
     who->setFont(enlarged(font(), 14));
     auto *no = new QLabel(QStringLiteral("号"), m_panel);
@@ -382,16 +375,16 @@ QWidget *BiddingPage::buildBids()
     m_bidButtons = new QWidget(m_bidBox);
     auto *h = new QHBoxLayout(m_bidButtons);
     h->setContentsMargins(0, 0, 0, 0);
-    m_btnDelete = button(QStringLiteral("删除最新"), "btnDeleteNewest", m_bidButtons);
-    m_btnEdit = button(QStringLiteral("修改"), "btnEditNewest", m_bidButtons);
-    m_btnSync = button(QStringLiteral("最新价格同步"), "btnSync", m_bidButtons);
-    m_btnClear = button(QStringLiteral("清除明细"), "btnClear", m_bidButtons);
+    m_btnDelete = namedButton(QStringLiteral("删除最新"), "btnDeleteNewest", m_bidButtons);
+    m_btnEdit = namedButton(QStringLiteral("修改"), "btnEditNewest", m_bidButtons);
+    m_btnSync = namedButton(QStringLiteral("最新价格同步"), "btnSync", m_bidButtons);
+    m_btnClear = namedButton(QStringLiteral("清除明细"), "btnClear", m_bidButtons);
     for (QPushButton *b : {m_btnDelete, m_btnEdit, m_btnSync, m_btnClear})
         h->addWidget(b);
     h->addStretch();
     // The lot's trail stays readable whatever the lot's state, so its button
     // is not among those shown only while the lot is on sale.
-    m_btnAudit = button(QStringLiteral("操作记录"), "btnAudit", m_bidBox);
+    m_btnAudit = namedButton(QStringLiteral("操作记录"), "btnAudit", m_bidBox);
     m_btnAudit->setToolTip(QStringLiteral("查看本拍品的报价修改、删除、成交等操作记录"));
     auto *row = new QHBoxLayout;
     row->addWidget(m_bidButtons);
@@ -411,12 +404,12 @@ QWidget *BiddingPage::buildBottom()
     auto *bar = new QWidget(this);
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    m_btnDeal = button(QStringLiteral("成交(F9)"), "btnDeal", bar);
-    m_btnNoSale = button(QStringLiteral("无人应价/未达保留价(F10)"), "btnNoSale", bar);
-    m_btnKeyInfo = button(QStringLiteral("其他拍品关键信息"), "btnKeyInfo", bar);
-    m_btnPrint = button(QStringLiteral("打印/其他扩展"), "btnPrint", bar);
-    m_btnSummary = button(QStringLiteral("显示拍卖成果汇总表"), "btnSummary", bar);
-    m_btnShow = button(QStringLiteral("显示拍卖现场"), "btnShow", bar);
+    m_btnDeal = namedButton(QStringLiteral("成交(F9)"), "btnDeal", bar);
+    m_btnNoSale = namedButton(QStringLiteral("无人应价/未达保留价(F10)"), "btnNoSale", bar);
+    m_btnKeyInfo = namedButton(QStringLiteral("其他拍品关键信息"), "btnKeyInfo", bar);
+    m_btnPrint = namedButton(QStringLiteral("打印/其他扩展"), "btnPrint", bar);
+    m_btnSummary = namedButton(QStringLiteral("显示拍卖成果汇总表"), "btnSummary", bar);
+    m_btnShow = namedButton(QStringLiteral("显示拍卖现场"), "btnShow", bar);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale})
         b->setFont(enlarged(font(), 14));
     connect(m_btnKeyInfo, &QPushButton::clicked, this, [this] {

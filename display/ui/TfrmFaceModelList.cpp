@@ -2,6 +2,7 @@
 
 #include "app/GridColumn.h"
 #include "app/TDM.h"
+#include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -20,13 +21,6 @@ TfrmFaceModelList::DesignerHook &hookSlot()
     return hook;
 }
 
-QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 void TfrmFaceModelList::setDesignerHook(DesignerHook hook)
@@ -41,12 +35,12 @@ const TfrmFaceModelList::DesignerHook &TfrmFaceModelList::designerHook()
 
 TfrmFaceModelList::TfrmFaceModelList(TDM &dm, Mode mode, int kind, QWidget *parent)
     : QDialog(parent), m_grid(new ListGrid(this)),
-      m_select(makeButton(QStringLiteral("选中(&S)"), "btnSelect", this)),
-      m_add(makeButton(QStringLiteral("新增(&A)"), "btnAdd", this)),
-      m_edit(makeButton(mode == Mode::PickKind ? QStringLiteral("查看模板") : QStringLiteral("修改(&E)"), "btnEdit",
+      m_select(namedButton(QStringLiteral("选中(&S)"), "btnSelect", this)),
+      m_add(namedButton(QStringLiteral("新增(&A)"), "btnAdd", this)),
+      m_edit(namedButton(mode == Mode::PickKind ? QStringLiteral("查看模板") : QStringLiteral("修改(&E)"), "btnEdit",
                         this)),
-      m_delete(makeButton(QStringLiteral("删除(&D)"), "btnDelete", this)),
-      m_exit(makeButton(QStringLiteral("退出(&X)"), "btnExit", this)), m_dm(dm), m_mode(mode), m_kind(kind)
+      m_delete(namedButton(QStringLiteral("删除(&D)"), "btnDelete", this)),
+      m_exit(namedButton(QStringLiteral("退出(&X)"), "btnExit", this)), m_dm(dm), m_mode(mode), m_kind(kind)
 {
     setWindowTitle(QStringLiteral("拍卖显示模板管理"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

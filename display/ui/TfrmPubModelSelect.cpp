@@ -14,22 +14,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
-
 TfrmPubModelSelect::TfrmPubModelSelect(TDM &dm, PubModelSet &set, QWidget *parent)
     : QDialog(parent), m_grid(new ListGrid(this)),
-      m_default(makeButton(QStringLiteral("默认选择"), "btnDefault", this)),
-      m_view(makeButton(QStringLiteral("查看选定模板"), "btnView", this)),
-      m_ok(makeButton(QStringLiteral("确认(&E)"), "btnOk", this)),
-      m_cancel(makeButton(QStringLiteral("取消(&X)"), "btnCancel", this)), m_dm(dm), m_set(set)
+      m_default(namedButton(QStringLiteral("默认选择"), "btnDefault", this)),
+      m_view(namedButton(QStringLiteral("查看选定模板"), "btnView", this)),
+      m_ok(namedButton(QStringLiteral("确认(&E)"), "btnOk", this)),
+      m_cancel(namedButton(QStringLiteral("取消(&X)"), "btnCancel", this)), m_dm(dm), m_set(set)
 {
     setWindowTitle(QStringLiteral("选择需要应用的模板"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -1,5 +1,6 @@
 #include "documents/ui/DocumentEditWindow.h"
 
+#include "app/ui/DialogLayout.h"
 #include "app/ui/MsgBox.h"
 #include "documents/DocGenerator.h"
 #include "documents/DocumentPrint.h"
@@ -22,24 +23,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 DocumentEditWindow::DocumentEditWindow(TDM &dm, DocRecords::Kind kind, bool autoGenerate, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_kind(kind), m_autoGenerate(autoGenerate), m_header(new QGridLayout),
       m_editor(new RichEditor(RichEditor::PastePlain, this)), m_group(new QGroupBox(this)),
-      m_btnGenerate(button(QString(), "btnGenerate", this)), m_btnSave(button(QStringLiteral("保存(&S)"), "btnSave", this)),
-      m_btnCancel(button(QString(), "btnCancel", this)), m_btnPreview(button(QStringLiteral("打印预览"), "btnPreview", this)),
-      m_btnPrint(button(QStringLiteral("打印"), "btnPrint", this))
+      m_btnGenerate(namedButton(QString(), "btnGenerate", this)), m_btnSave(namedButton(QStringLiteral("保存(&S)"), "btnSave", this)),
+      m_btnCancel(namedButton(QString(), "btnCancel", this)), m_btnPreview(namedButton(QStringLiteral("打印预览"), "btnPreview", this)),
+      m_btnPrint(namedButton(QStringLiteral("打印"), "btnPrint", this))
 {
     // Modal through exec(), as the callers open it.
     m_editor->setObjectName(QStringLiteral("editor"));

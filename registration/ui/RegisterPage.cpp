@@ -1,6 +1,7 @@
 #include "registration/ui/RegisterPage.h"
 
 #include "app/TDM.h"
+#include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -19,28 +20,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *pageButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-} // namespace
-
 RegisterPage::RegisterPage(TDM &dm, QWidget *parent)
     : QWidget(parent), m_dm(dm), m_pubNo(new QLineEdit(this)), m_bidder(new QLineEdit(this)),
-      m_btnBidder(pageButton(QStringLiteral("..."), "btnBidder", this)), m_printed(new QComboBox(this)),
-      m_deposit(new QComboBox(this)), m_btnQuery(pageButton(QStringLiteral("查询/刷新(&Q)"), "btnQuery", this)),
+      m_btnBidder(namedButton(QStringLiteral("..."), "btnBidder", this)), m_printed(new QComboBox(this)),
+      m_deposit(new QComboBox(this)), m_btnQuery(namedButton(QStringLiteral("查询/刷新(&Q)"), "btnQuery", this)),
       m_grid(new ListGrid(this)), m_lotGrid(new ListGrid(this)), m_unionGrid(new ListGrid(this)),
-      m_btnDelete(pageButton(QStringLiteral("删除(&D)"), "btnDelete", this)),
-      m_btnEdit(pageButton(QStringLiteral("修改(&E)"), "btnEdit", this)),
-      m_btnAdd(pageButton(QStringLiteral("新增(&A)"), "btnAdd", this)),
-      m_btnPrintList(pageButton(QStringLiteral("打印列表"), "btnPrintList", this)),
-      m_btnPrintNotice(pageButton(QStringLiteral("打印竞买资格确认通知"), "btnPrintNotice", this)),
-      m_btnCanBuy(pageButton(QStringLiteral("变更资格"), "btnCanBuy", this)),
-      m_btnRefund(pageButton(QStringLiteral("退保证金确认"), "btnRefund", this)),
-      m_btnImport(pageButton(QStringLiteral("导入报名信息"), "btnImport", this)), m_timerRegRef(new QTimer(this))
+      m_btnDelete(namedButton(QStringLiteral("删除(&D)"), "btnDelete", this)),
+      m_btnEdit(namedButton(QStringLiteral("修改(&E)"), "btnEdit", this)),
+      m_btnAdd(namedButton(QStringLiteral("新增(&A)"), "btnAdd", this)),
+      m_btnPrintList(namedButton(QStringLiteral("打印列表"), "btnPrintList", this)),
+      m_btnPrintNotice(namedButton(QStringLiteral("打印竞买资格确认通知"), "btnPrintNotice", this)),
+      m_btnCanBuy(namedButton(QStringLiteral("变更资格"), "btnCanBuy", this)),
+      m_btnRefund(namedButton(QStringLiteral("退保证金确认"), "btnRefund", this)),
+      m_btnImport(namedButton(QStringLiteral("导入报名信息"), "btnImport", this)), m_timerRegRef(new QTimer(this))
 {
     setObjectName(QStringLiteral("registerPage"));
     m_pubNo->setObjectName(QStringLiteral("edtPubNo"));

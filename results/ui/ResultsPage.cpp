@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/TDM.h"
+#include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
@@ -27,13 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *pageButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QDateEdit *dateBox(const QDate &date, const char *name, QWidget *parent)
 {
     auto *d = new QDateEdit(date, parent);
@@ -48,14 +42,14 @@ ResultsPage::ResultsPage(TDM &dm, QWidget *parent)
     : QWidget(parent), m_dm(dm), m_from(dateBox(Clock::today().addDays(-30), "dtFrom", this)),
       m_to(dateBox(Clock::today(), "dtTo", this)), m_resType(new QComboBox(this)), m_lot(new QLineEdit(this)),
       m_bidder(new QLineEdit(this)), m_result(new QComboBox(this)),
-      m_btnQuery(pageButton(QStringLiteral("查询/刷新(&Q)"), "btnQuery", this)), m_grid(new ListGrid(this)),
-      m_bidGrid(new ListGrid(this)), m_btnDetails(pageButton(QStringLiteral("拍品详情"), "btnDetails", this)),
-      m_btnCheck(pageButton(QStringLiteral("核对校正"), "btnCheck", this)),
-      m_btnGiveUp(pageButton(QStringLiteral("放弃成交"), "btnGiveUp", this)),
-      m_btnPrintList(pageButton(QStringLiteral("打印列表"), "btnPrintList", this)),
-      m_btnConfirmation(pageButton(QStringLiteral("打印成交   确认书"), "btnConfirmation", this)),
-      m_btnFeeBill(pageButton(QStringLiteral("打印服务费收缴核算单"), "btnFeeBill", this)),
-      m_btnHighestBid(pageButton(QStringLiteral("打印最高报价确认书"), "btnHighestBid", this))
+      m_btnQuery(namedButton(QStringLiteral("查询/刷新(&Q)"), "btnQuery", this)), m_grid(new ListGrid(this)),
+      m_bidGrid(new ListGrid(this)), m_btnDetails(namedButton(QStringLiteral("拍品详情"), "btnDetails", this)),
+      m_btnCheck(namedButton(QStringLiteral("核对校正"), "btnCheck", this)),
+      m_btnGiveUp(namedButton(QStringLiteral("放弃成交"), "btnGiveUp", this)),
+      m_btnPrintList(namedButton(QStringLiteral("打印列表"), "btnPrintList", this)),
+      m_btnConfirmation(namedButton(QStringLiteral("打印成交   确认书"), "btnConfirmation", this)),
+      m_btnFeeBill(namedButton(QStringLiteral("打印服务费收缴核算单"), "btnFeeBill", this)),
+      m_btnHighestBid(namedButton(QStringLiteral("打印最高报价确认书"), "btnHighestBid", this))
 {
     setObjectName(QStringLiteral("resultsPage"));
     m_resType->setObjectName(QStringLiteral("cmbResType"));

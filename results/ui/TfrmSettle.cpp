@@ -35,14 +35,6 @@
 using namespace SettleStore;
 
 namespace {
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A read-only announcement field that opens the picker on a double click.
 class PubField : public QLineEdit
 {
@@ -63,14 +55,14 @@ private:
 
 TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_side(side), m_parties(new ListGrid(this)), m_deals(new ListGrid(this)),
-      m_btnPrint(button(QStringLiteral("结算打印"), "btnPrint", this)),
-      m_btnForm(button(QStringLiteral("套打"), "btnForm", this)),
-      m_btnPdf(button(QStringLiteral("保存PDF"), "btnPdf", this)),
-      m_btnClose(button(QStringLiteral("退出(&X)"), "btnClose", this)),
+      m_btnPrint(namedButton(QStringLiteral("结算打印"), "btnPrint", this)),
+      m_btnForm(namedButton(QStringLiteral("套打"), "btnForm", this)),
+      m_btnPdf(namedButton(QStringLiteral("保存PDF"), "btnPdf", this)),
+      m_btnClose(namedButton(QStringLiteral("退出(&X)"), "btnClose", this)),
       m_pagingOn(new QCheckBox(QStringLiteral("启用自动分页"), this)), m_perPage(new QSpinBox(this)),
       m_pageCount(new QLabel(this)), m_page(new QComboBox(this)),
-      m_btnPrev(button(QStringLiteral("前一页"), "btnPrev", this)),
-      m_btnNext(button(QStringLiteral("下一页"), "btnNext", this))
+      m_btnPrev(namedButton(QStringLiteral("前一页"), "btnPrev", this)),
+      m_btnNext(namedButton(QStringLiteral("下一页"), "btnNext", this))
 {
     const bool buyer = side == Buyer;
     setObjectName(buyer ? QStringLiteral("frmBuyerSettle") : QStringLiteral("frmSellerSettle"));
@@ -82,7 +74,7 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     m_pubCode->setObjectName(QStringLiteral("edtPubCode"));
     m_pubTitleEdit = new PubField([this] { choosePub(); }, this);
     m_pubTitleEdit->setObjectName(QStringLiteral("edtPubTitle"));
-    m_btnPub = button(QStringLiteral("..."), "btnPub", this);
+    m_btnPub = namedButton(QStringLiteral("..."), "btnPub", this);
     m_btnPub->setToolTip(QStringLiteral("选择公告(拍卖会)"));
     auto *pubGroup = new QGroupBox(QStringLiteral("公告选择"), this);
     auto *pubRow = new QHBoxLayout(pubGroup);
@@ -122,7 +114,7 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     }
     partyLayout->addWidget(m_parties, 1);
     if (buyer) {
-        m_btnRefresh = button(QStringLiteral("刷新号牌"), "btnRefresh", partyGroup);
+        m_btnRefresh = namedButton(QStringLiteral("刷新号牌"), "btnRefresh", partyGroup);
         m_btnRefresh->setToolTip(QStringLiteral("交易现场，本号牌可能随时更新"));
         partyLayout->addWidget(m_btnRefresh);
         connect(m_btnRefresh, &QPushButton::clicked, this, &TfrmSettle::refreshParties);
@@ -173,13 +165,13 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     // Buttons.
     auto *buttons = new QHBoxLayout;
     if (buyer) {
-        m_btnCommission = button(QStringLiteral("调整佣金"), "btnCommission", this);
+        m_btnCommission = namedButton(QStringLiteral("调整佣金"), "btnCommission", this);
         buttons->addWidget(m_btnCommission);
         connect(m_btnCommission, &QPushButton::clicked, this, &TfrmSettle::adjustCommission);
     } else {
-        m_btnCatalogue = button(QStringLiteral("批量调整图录费"), "btnCatalogue", this);
+        m_btnCatalogue = namedButton(QStringLiteral("批量调整图录费"), "btnCatalogue", this);
         m_btnCatalogue->setToolTip(QStringLiteral("拖动选择一批记录，设置图录费为一指定数值"));
-        m_btnFees = button(QStringLiteral("调整费用"), "btnFees", this);
+        m_btnFees = namedButton(QStringLiteral("调整费用"), "btnFees", this);
         buttons->addWidget(m_btnCatalogue);
         buttons->addWidget(m_btnFees);
         connect(m_btnCatalogue, &QPushButton::clicked, this, &TfrmSettle::adjustCatalogueFee);
@@ -523,8 +515,8 @@ TfrmPrvCustEdit::TfrmPrvCustEdit(const ConsignorFees &fees, QWidget *parent) : Q
     form->addRow(QStringLiteral("保险费"), m_insurance);
     form->addRow(QStringLiteral("图录费"), m_catalogue);
     form->addRow(QStringLiteral("其他费"), m_other);
-    QPushButton *ok = button(QStringLiteral("确认"), "btnOk", this);
-    QPushButton *cancel = button(QStringLiteral("取消"), "btnCancel", this);
+    QPushButton *ok = namedButton(QStringLiteral("确认"), "btnOk", this);
+    QPushButton *cancel = namedButton(QStringLiteral("取消"), "btnCancel", this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
