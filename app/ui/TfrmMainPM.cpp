@@ -10,6 +10,7 @@
 #include "catalogue/ui/TfrmProviderList.h"
 #include "display/ui/TfrmCalcPara.h"
 #include "display/ui/TfrmFaceModelList.h"
+#include "display/ui/TfrmGGSetup.h"
 #include "display/ui/TfrmPMCG.h"
 #include "documents/ui/TfrmWordModel.h"
 #include "registration/ui/LotPaddlePanel.h"
@@ -311,7 +312,8 @@ void TfrmMainPM::buildMenus()
 
     m_menuExtras = new QMenu(this);
     m_menuExtras->setObjectName(QStringLiteral("menuExtras"));
-    addPending(m_menuExtras, QStringLiteral("广告循环播放"));
+    connect(m_menuExtras->addAction(QStringLiteral("广告循环播放")), &QAction::triggered, this,
+            [this] { ShowGGSetup(this); });
     m_menuExtras->addSeparator();
     connect(m_menuExtras->addAction(QStringLiteral("拍卖成果表")), &QAction::triggered, this, [this] {
         if (TDM *dm = TDM::instance())

@@ -303,7 +303,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("---"),
                                              QStringLiteral("修改管理密码")};
     QTest::newRow("其他功能") << QStringLiteral("其他功能")
-                              << QStringList{QStringLiteral("广告循环播放 [off]"),
+                              << QStringList{QStringLiteral("广告循环播放"),
                                              QStringLiteral("---"),
                                              QStringLiteral("拍卖成果表"),
                                              QStringLiteral("成交分项统计"),
