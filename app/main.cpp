@@ -2,6 +2,8 @@
 #include "app/AppPaths.h"
 #include "app/TDM.h"
 #include "app/ui/Startup.h"
+#include "display/ui/TfrmFaceModelList.h"
+#include "display/ui/TfrmModelDesigner.h"
 #include "documents/ui/TablePreview.h"
 #include "app/ui/TfrmInitSys.h"
 #include "app/ui/TfrmMainPM.h"
@@ -52,6 +54,8 @@ int main(int argc, char **argv)
     useChineseLocale(app);
     // Every grid's "打印" and "打印列表" goes through the table preview.
     installTablePreview();
+    // The template lists open the designer through this.
+    TfrmFaceModelList::setDesignerHook(ShowModelDesigner);
 
     {
         TfrmInitSys splash;

@@ -80,9 +80,12 @@ QRect DesignerModel::hitRect(const TDisplayText &item)
 
 int DesignerModel::itemAt(const QPoint &p) const
 {
-    for (int i = m_t.items.size() - 1; i >= 0; --i)
+    for (int i = m_t.items.size() - 1; i >= 0; --i) {
         if (hitRect(m_t.items.at(i)).contains(p))
             return i;
+        if (i < m_drawn.size() && m_drawn.at(i).normalized().adjusted(-4, -4, 4, 4).contains(p))
+            return i;
+    }
     return -1;
 }
 

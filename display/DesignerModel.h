@@ -40,6 +40,9 @@ public:
     static QRect hitRect(const TDisplayText &item);
     // The topmost item whose hit rectangle holds the point, -1 for none.
     int itemAt(const QPoint &p) const;
+    // Where the surface last drew each item (a centred item stands away
+    // from its Left); a press hits an item there too.
+    void setDrawnRects(const QList<QRect> &rects) { m_drawn = rects; }
 
     // Mouse rules of the surface (left button only; the window ignores the
     // right one).
@@ -101,6 +104,7 @@ private:
     void remember(); // before a change: snapshot for undo, redo cleared
 
     DisplayTemplate m_t;
+    QList<QRect> m_drawn;
     int m_current = -1;
     bool m_addText = false;
     QPoint m_pressed;
