@@ -106,6 +106,10 @@ bool DesignerModel::dragTo(const QPoint &p, bool ctrl, QRect *outline)
         const QPoint d = p - m_pressed;
         shiftItem(moved, d.x(), d.y());
         *outline = NormalizeRect(QRect(QPoint(moved.Left, moved.Top), QPoint(moved.Right, moved.Bottom)));
+        // The band follows the item where it is drawn (a centred one stands
+        // away from its Left).
+        if (m_current < m_drawn.size() && !m_drawn.at(m_current).isNull())
+            *outline = m_drawn.at(m_current).normalized().translated(d);
     }
     return true;
 }

@@ -85,6 +85,17 @@ public:
         image.setDotsPerMeterY(3780);
         QPainter p(&image);
         TemplateRenderer::DrawPaper(p, scene);
+        // A selection frame is drawn from the extents of the frame before:
+        // after a text changed its size, draw once more with the new ones.
+        bool moved = false;
+        for (int i = 0; i < scene.items.size() && i < m_model.t().items.size(); ++i) {
+            const TDisplayText &was = m_model.t().items.at(i);
+            TDisplayText &now = scene.items[i];
+            if (was.Selected && (was.Right != now.Right || was.Bottom != now.Bottom))
+                moved = true;
+        }
+        if (moved)
+            TemplateRenderer::DrawPaper(p, scene);
         // The drawn extents are what a press hits.
         QList<TDisplayText> &items = m_model.t().items;
         QList<QRect> drawn;
