@@ -7,20 +7,11 @@
 #include "app/ui/MsgBox.h"
 #include "display/CalcFields.h"
 #include "display/ui/TfrmCalcParaEdit.h"
+#include "app/ui/DialogLayout.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
 
 TfrmCalcPara::TfrmCalcPara(QWidget *parent, TDM &dm, Mode mode)
     : QDialog(parent), m_dm(dm), m_mode(mode), m_grid(new ListGrid(this))
@@ -38,11 +29,11 @@ TfrmCalcPara::TfrmCalcPara(QWidget *parent, TDM &dm, Mode mode)
         GridColumn::text(QStringLiteral("CalcStr"), QStringLiteral("计算公式"), 260),
     });
 
-    auto *select = button(this, QStringLiteral("选中(&S)"), "btnSelect");
-    auto *add = button(this, QStringLiteral("添加指标"), "btnAdd");
-    auto *edit = button(this, QStringLiteral("修改指标"), "btnEdit");
-    auto *del = button(this, QStringLiteral("删除指标"), "btnDelete");
-    auto *exit = button(this, QStringLiteral("退出(&X)"), "btnExit");
+    auto *select = namedButton(QStringLiteral("选中(&S)"), "btnSelect", this);
+    auto *add = namedButton(QStringLiteral("添加指标"), "btnAdd", this);
+    auto *edit = namedButton(QStringLiteral("修改指标"), "btnEdit", this);
+    auto *del = namedButton(QStringLiteral("删除指标"), "btnDelete", this);
+    auto *exit = namedButton(QStringLiteral("退出(&X)"), "btnExit", this);
     const bool manage = mode == Mode::Manage;
     select->setVisible(!manage);
     add->setVisible(manage);

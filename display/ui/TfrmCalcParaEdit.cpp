@@ -6,6 +6,7 @@
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/MsgBox.h"
 #include "catalogue/ui/TfrmExdPara.h"
+#include "documents/Placeholders.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,21 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-
-namespace {
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString placeholder(const QString &name)
-{
-    return QStringLiteral("[<") + name + QStringLiteral(">]");
-}
-} // namespace
 
 TfrmCalcParaEdit::TfrmCalcParaEdit(QWidget *parent, TDM &dm, int id) : QDialog(parent), m_dm(dm)
 {
@@ -55,8 +41,8 @@ TfrmCalcParaEdit::TfrmCalcParaEdit(QWidget *parent, TDM &dm, int id) : QDialog(p
     m_calc->setObjectName(QStringLiteral("calc"));
     m_calc->setMinimumWidth(360);
 
-    m_common = button(this, QStringLiteral("插入常用指标"), "insertCommon");
-    auto *exd = button(this, QStringLiteral("插入扩展指标"), "insertExd");
+    m_common = namedButton(QStringLiteral("插入常用指标"), "insertCommon", this);
+    auto *exd = namedButton(QStringLiteral("插入扩展指标"), "insertExd", this);
     m_commonMenu = new QMenu(this);
     m_commonMenu->setObjectName(QStringLiteral("commonMenu"));
     const QList<QStringList> groups = CalcFields::commonPlaceholderGroups();
@@ -84,8 +70,8 @@ TfrmCalcParaEdit::TfrmCalcParaEdit(QWidget *parent, TDM &dm, int id) : QDialog(p
     form->addRow(QStringLiteral("格    式"), m_format);
     form->addRow(QStringLiteral("计算公式"), m_calc);
     form->addRow(QString(), insertRow);
-    auto *save = button(this, QStringLiteral("保存(&S)"), "save");
-    auto *close = button(this, QStringLiteral("关闭(&X)"), "close");
+    auto *save = namedButton(QStringLiteral("保存(&S)"), "save", this);
+    auto *close = namedButton(QStringLiteral("关闭(&X)"), "close", this);
     form->addRow(rightButtonRow({save, close}));
 
     connect(m_common, &QPushButton::clicked, this, &TfrmCalcParaEdit::showCommonMenu);
@@ -122,13 +108,13 @@ void TfrmCalcParaEdit::showCommonMenu()
 void TfrmCalcParaEdit::insertPlaceholder(const QString &name)
 {
     // The caret stays where the operator left it when a button takes focus.
-    m_calc->insert(placeholder(name));
+    m_calc->insert(Placeholders::key(name));
     m_calc->setFocus();
 }
 
 void TfrmCalcParaEdit::insertAtStart(const QString &name)
 {
-    m_calc->setText(placeholder(name) + m_calc->text());
+    m_calc->setText(Placeholders::key(name) + m_calc->text());
     m_calc->setFocus();
 }
 

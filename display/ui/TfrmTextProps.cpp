@@ -9,6 +9,7 @@
 #include "display/DesignerModel.h"
 #include "display/TemplateRenderer.h"
 #include "display/ui/TfrmCalcPara.h"
+#include "documents/Placeholders.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -55,10 +56,6 @@ std::optional<QColor> askColor(QWidget *parent, const QColor &initial, const QSt
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
-QString placeholder(const QString &name)
-{
-    return QStringLiteral("[<") + name + QStringLiteral(">]");
-}
 
 int numberOf(const QLineEdit *field)
 {
@@ -275,16 +272,16 @@ void TfrmTextProps::showCommonMenu()
 void TfrmTextProps::insertPlaceholder(const QString &name)
 {
     // The caret stays where the operator left it when a button takes focus.
-    m_text->insert(placeholder(name));
+    m_text->insert(Placeholders::key(name));
     m_text->setFocus();
 }
 
 void TfrmTextProps::insertAtStart(const QString &name)
 {
     const QString before = m_text->text();
-    m_text->setText(placeholder(name) + before);
+    m_text->setText(Placeholders::key(name) + before);
     // When the 200 characters are full, the field cut the end; nothing else.
-    m_text->setCursorPosition(int(placeholder(name).size()));
+    m_text->setCursorPosition(int(Placeholders::key(name).size()));
     m_text->setFocus();
 }
 
