@@ -64,6 +64,7 @@ class TestAdLoop : public QObject
 private slots:
     void listsPicturesOfTheFolderOnly();
     void listsNothingForAMissingOrSubfolderOnlyFolder();
+    void listsTenThousandPictures();
     void rememberedFolderRoundTrip_data();
     void rememberedFolderRoundTrip();
     void rememberedFolderFromAnOlderGbkFile();
@@ -290,6 +291,23 @@ void TestAdLoop::transitionsDifferHalfway()
                                                       + AdLoop::transitionName(Transition(i))));
         halfway << mid;
     }
+}
+
+void TestAdLoop::listsTenThousandPictures()
+{
+    // A folder an operator filled by mistake: only names are read, and all
+    // of them come back in order.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int i = 0; i < 10000; ++i) {
+        QFile f(dir.filePath(QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList names = AdLoop::pictureFiles(dir.path());
+    QCOMPARE(names.size(), 10000);
+    QCOMPARE(names.first(), QStringLiteral("p00000.jpg"));
+    QCOMPARE(names.last(), QStringLiteral("p09999.jpg"));
+    QCOMPARE(AdLoop::nextIndex(9999, int(names.size())), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAdLoop)
