@@ -150,6 +150,7 @@ private slots:
     void failedWriteLeavesNothingBehind_data();
     void failedWriteLeavesNothingBehind();
     void restoreBringsBackDataAndKeepsLocalFiles();
+    void cancelLeavesEverythingAsItWas();
     void badArchiveLeavesDataUntouched_data();
     void badArchiveLeavesDataUntouched();
 
@@ -334,6 +335,36 @@ void TestBackup::restoreBringsBackDataAndKeepsLocalFiles()
     QVERIFY(lotExists(QStringLiteral("备份前拍品")));
     if (pg)
         QVERIFY(r.detail.contains(QLatin1String("pg_restore")));
+}
+
+void TestBackup::cancelLeavesEverythingAsItWas()
+{
+    QVERIFY(backUp(archive()).ok);
+    const QByteArray old = fileBytes(archive());
+    QVERIFY(writeFile(dbFolder() + QStringLiteral("FJImage/big.bin"), noise(4 * 1024 * 1024, 4)));
+
+    // Cancelled from the first report, as a window's button would.
+    Backup::Progress progress;
+    int reports = 0;
+    progress.report = [&](int, int, qint64, qint64) {
+        ++reports;
+        progress.cancel = true;
+    };
+    Backup::Result r = Backup::writeArchive(dbFolder(), archive(), m_db.config(), &progress);
+    QVERIFY(!r.ok);
+    QVERIFY(reports > 0);
+    QCOMPARE(fileBytes(archive()), old);
+    QCOMPARE(leftovers(Backup::defaultFolder()), QStringList());
+
+    m_dm.close();
+    const Tree before = readTree(dbFolder(), false);
+    progress.cancel = false;
+    reports = 0;
+    r = Backup::restoreArchive(archive(), dbFolder(), m_db.config(), &progress);
+    QVERIFY(!r.ok);
+    QVERIFY(reports > 0);
+    QVERIFY(readTree(dbFolder(), false) == before);
+    QCOMPARE(leftovers(m_db.installDir()), QStringList());
 }
 
 void TestBackup::badArchiveLeavesDataUntouched_data()
