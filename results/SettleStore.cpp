@@ -201,41 +201,40 @@ QList<QSqlRecord> pageRows(const QList<QSqlRecord> &rows, const Paging &paging, 
     return out;
 }
 
-Result setBuyerCommission(TDM &dm, int dealId, double value)
+namespace {
+// One amount column of several deals, with an audit row per deal, in one
+// transaction. The column is the program's own, never input.
+Result setAmount(TDM &dm, const QList<int> &dealIds, const char *column, double value, const QString &action)
 {
     const QString failedText = QStringLiteral("存储数据过程中出现错误！");
-    QString error;
-    DbTransaction tx(dm);
-    const QSqlRecord old = dm.row(QStringLiteral("TSaleSuccess"), dealId, &error);
-    if (old.isEmpty())
-        return failed(failedText, error);
-    if (!dm.execOnRow(QStringLiteral("Update TSaleSuccess Set DVPCustTotal=? where ID=?"), {value, dealId}, &error)
-        || !AuditTrail::write(dm, old.value(QStringLiteral("PubID")).toInt(), old.value(QStringLiteral("ResID")).toInt(),
-                              QStringLiteral("调整佣金"), amountText(old.value(QStringLiteral("DVPCustTotal")).toDouble()),
-                              amountText(value), &error)
-        || !tx.commit())
-        return failed(failedText, error.isEmpty() ? dm.lastError() : error);
-    return {true, {}, {}};
-}
-
-Result setCatalogueFee(TDM &dm, const QList<int> &dealIds, double value)
-{
-    const QString failedText = QStringLiteral("存储数据过程中出现错误！");
+    const QString field = QString::fromLatin1(column);
+    const QString sql = QStringLiteral("Update TSaleSuccess Set %1=? where ID=?").arg(field);
     QString error;
     DbTransaction tx(dm);
     for (int id : dealIds) {
         const QSqlRecord old = dm.row(QStringLiteral("TSaleSuccess"), id, &error);
         if (old.isEmpty())
             return failed(failedText, error);
-        if (!dm.execOnRow(QStringLiteral("Update TSaleSuccess Set TLCust=? where ID=?"), {value, id}, &error)
+        if (!dm.execOnRow(sql, {value, id}, &error)
             || !AuditTrail::write(dm, old.value(QStringLiteral("PubID")).toInt(),
-                                  old.value(QStringLiteral("ResID")).toInt(), QStringLiteral("批量调整图录费"),
-                                  amountText(old.value(QStringLiteral("TLCust")).toDouble()), amountText(value), &error))
+                                  old.value(QStringLiteral("ResID")).toInt(), action,
+                                  amountText(old.value(field).toDouble()), amountText(value), &error))
             return failed(failedText, error.isEmpty() ? dm.lastError() : error);
     }
     if (!tx.commit())
         return failed(failedText, dm.lastError());
     return {true, {}, {}};
+}
+} // namespace
+
+Result setBuyerCommission(TDM &dm, int dealId, double value)
+{
+    return setAmount(dm, {dealId}, "DVPCustTotal", value, QStringLiteral("调整佣金"));
+}
+
+Result setCatalogueFee(TDM &dm, const QList<int> &dealIds, double value)
+{
+    return setAmount(dm, dealIds, "TLCust", value, QStringLiteral("批量调整图录费"));
 }
 
 namespace {

@@ -89,6 +89,21 @@ QValueAxis *valueAxis(double top, bool count, double headroom)
     return axis;
 }
 
+// The category axis of the points below and the measure's axis at the left.
+std::pair<QBarCategoryAxis *, QValueAxis *> addAxes(QChart *chart, const QList<SaleStat::ChartPoint> &points,
+                                                    double top, bool count, double headroom, const QString &title)
+{
+    const QStringList labels = distinctLabels(points);
+    auto *axisX = new QBarCategoryAxis;
+    axisX->append(labels);
+    fitCategoryLabels(axisX, labels);
+    QValueAxis *axisY = valueAxis(top, count, headroom);
+    axisY->setTitleText(title);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    return {axisX, axisY};
+}
+
 } // namespace
 
 TfrmSaleStat::TfrmSaleStat(TDM &dm, QWidget *parent)
@@ -286,27 +301,13 @@ void TfrmSaleStat::redrawChart()
         }
         series->setBarWidth(0.6);
         m_chart->addSeries(series);
-        const QStringList labels = distinctLabels(points);
-        auto *axisX = new QBarCategoryAxis;
-        axisX->append(labels);
-        fitCategoryLabels(axisX, labels);
-        auto *axisY = valueAxis(top, measure == SaleStat::Count, 1.0);
-        axisY->setTitleText(measureName);
-        m_chart->addAxis(axisX, Qt::AlignBottom);
-        m_chart->addAxis(axisY, Qt::AlignLeft);
+        const auto [axisX, axisY] = addAxes(m_chart, points, top, measure == SaleStat::Count, 1.0, measureName);
         series->attachAxis(axisX);
         series->attachAxis(axisY);
         break;
     }
     case Line: {
-        const QStringList labels = distinctLabels(points);
-        auto *axisX = new QBarCategoryAxis;
-        axisX->append(labels);
-        fitCategoryLabels(axisX, labels);
-        auto *axisY = valueAxis(top, measure == SaleStat::Count, 1.1);
-        axisY->setTitleText(measureName);
-        m_chart->addAxis(axisX, Qt::AlignBottom);
-        m_chart->addAxis(axisY, Qt::AlignLeft);
+        const auto [axisX, axisY] = addAxes(m_chart, points, top, measure == SaleStat::Count, 1.1, measureName);
         if (shaded) {
             // A soft shadow a little below and to the right of the line.
             auto *shadow = new QLineSeries;
