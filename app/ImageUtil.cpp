@@ -7,10 +7,13 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 constexpr int kJpegQuality = 75;
+// The JPEG format stores each side in 16 bits.
+constexpr int kMaxJpegSide = 65535;
 
 struct TjHandleDeleter
 {
@@ -30,6 +33,14 @@ bool BmpFileToJpeg(const QString &bmpFile, const QString &jpegFile, QString *err
         return false;
     };
     QImageReader reader(bmpFile, "bmp");
+    // A header claiming a picture no JPEG can hold is refused before its
+    // pixels are read: a few bytes must not cost a large allocation.
+    // (A bitmap stored top down gives its height as a negative number.)
+    const QSize claimed = reader.size();
+    const int width = std::abs(claimed.width());
+    const int height = std::abs(claimed.height());
+    if (width > kMaxJpegSide || height > kMaxJpegSide)
+        return fail(QStringLiteral("图片尺寸%1×%2超出JPG文件的上限").arg(width).arg(height));
     QImage image = reader.read();
     if (image.isNull())
         return fail(reader.errorString());
