@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace MakerInfo {
@@ -45,6 +46,20 @@ QString helpUrl(const QString &path)
     while (tail.startsWith(QLatin1Char('/')))
         tail.remove(0, 1);
     return webSite() + tail;
+}
+
+QString updateSite()
+{
+    QString site = setting(QStringLiteral("UpdateSite"), webSite());
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site + QLatin1Char('/');
+}
+
+QString updaterProgram()
+{
+    const QString program = setting(QStringLiteral("Updater"), QStringLiteral("PServerUpdate"));
+    return QDir::cleanPath(QDir(AppPaths::ExePath()).absoluteFilePath(program));
 }
 
 } // namespace MakerInfo

@@ -20,4 +20,12 @@ QString supportMail();
 // The web site joined with a page path by exactly one "/".
 QString helpUrl(const QString &path);
 
+// Base address of the on-line update files ([Maker] UpdateSite, by default
+// the web site), always ending with "/".
+QString updateSite();
+
+// The separate updater program ([Maker] Updater; a relative path counts from
+// the installation folder). By default ExePath + "PServerUpdate".
+QString updaterProgram();
+
 } // namespace MakerInfo

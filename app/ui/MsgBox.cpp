@@ -82,8 +82,12 @@ void error(QWidget *parent, const QString &text, const QString &caption)
 
 bool question(QWidget *parent, const QString &text)
 {
-    return show(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return question(parent, text, QMessageBox::Warning);
+}
+
+bool question(QWidget *parent, const QString &text, QMessageBox::Icon icon)
+{
+    return show(parent, icon, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool *ok)

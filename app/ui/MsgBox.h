@@ -19,6 +19,8 @@ void error(QWidget *parent, const QString &text);
 void error(QWidget *parent, const QString &text, const QString &caption);
 // A warning box with Yes and No; true for Yes.
 bool question(QWidget *parent, const QString &text);
+// The same question under another icon.
+bool question(QWidget *parent, const QString &text, QMessageBox::Icon icon);
 // An input box with OK and Cancel: the text entered, and in *ok whether OK
 // was pressed. In script mode the label is recorded like a message text, the
 // prefilled text is kept for lastTextInitial() and the next queued text is
