@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -422,6 +423,34 @@ QString defaultArchiveName(const QDate &date)
 QString defaultFolder()
 {
     return AppPaths::ExePath() + QStringLiteral("Bak/");
+}
+
+QString timedFolder()
+{
+    return defaultFolder() + QStringLiteral("Auto/");
+}
+
+QString timedArchiveName(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".PMBK");
+}
+
+QStringList pruneTimed(const QString &folder, int keep)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{8}-\\d{6}\\.PMBK$"));
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (pattern.match(name).hasMatch())
+            names << name;
+    }
+    // The names sort by the time they were taken.
+    QStringList removed;
+    while (names.size() > std::max(keep, 1)) {
+        const QString oldest = names.takeFirst();
+        if (QFile::remove(QDir(folder).filePath(oldest)))
+            removed << oldest;
+    }
+    return removed;
 }
 
 Result writeArchive(const QString &dbFolder, const QString &archivePath, const DbConfig &config, Progress *progress)

@@ -3,6 +3,8 @@
 #include "db/DbConfig.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -46,6 +48,15 @@ struct Limits
 QString defaultArchiveName(const QDate &date);
 // The installation's Bak/ folder, ending with '/'.
 QString defaultFolder();
+
+// Backups taken while the program runs go to their own folder (Bak/Auto/),
+// one archive per run named "yyyyMMdd-HHmmss.PMBK", so that keeping the
+// newest few never touches a backup somebody made by hand.
+QString timedFolder();
+QString timedArchiveName(const QDateTime &when);
+// Removes the oldest timed archives of the folder until `keep` remain;
+// other files are left alone. Returns the names removed.
+QStringList pruneTimed(const QString &folder, int keep);
 
 // Writes every file under dbFolder (ending with '/') into a new archive at
 // archivePath. On SQLite the database file is taken as a consistent snapshot

@@ -6,6 +6,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 SysParams &Para()
 {
     static SysParams p;
@@ -48,6 +50,8 @@ bool readRow(TDM &dm, ParaRow &row, QString *error)
     row.jjHPNoReg = flag(r, "JJHPNoReg");
     row.hintAutoBakOnClose = flag(r, "HintAutoBakOnClose");
     row.useCJZS = flag(r, "UseCJZS");
+    row.autoBakMinutes = std::max(0, r.value(QStringLiteral("AutoBakMinutes")).toInt());
+    row.autoBakKeep = std::max(1, r.value(QStringLiteral("AutoBakKeep")).toInt());
     row.hpSelectGridColor = r.value(QStringLiteral("HPSelectGridColor")).toInt();
     row.clientVerExd = text(r, "ClientVerExd");
     row.managerPass = text(r, "ManagerPass");
@@ -72,6 +76,8 @@ bool saveRow(TDM &dm, ParaRow &row, QString *error)
         {QStringLiteral("HintAutoBakOnClose"), row.hintAutoBakOnClose ? 1 : 0},
         {QStringLiteral("UseCJZS"), row.useCJZS ? 1 : 0},
         {QStringLiteral("HPSelectGridColor"), row.hpSelectGridColor},
+        {QStringLiteral("AutoBakMinutes"), row.autoBakMinutes},
+        {QStringLiteral("AutoBakKeep"), row.autoBakKeep},
     };
     if (row.id >= 0)
         return dm.update(QStringLiteral("TPara"), row.id, values, error);

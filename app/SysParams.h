@@ -22,6 +22,10 @@ struct ParaRow
     bool canUseDec = false;
     bool jjHPNoReg = false;
     bool hintAutoBakOnClose = true;
+    // Backups while the program runs: every autoBakMinutes (0: never), the
+    // newest autoBakKeep of them kept.
+    int autoBakMinutes = 0;
+    int autoBakKeep = 12;
     bool useCJZS = false;
     int hpSelectGridColor = 5951908;
     QString clientVerExd;

@@ -58,6 +58,10 @@ bool TDM::open(const DbConfig &config, QString *error)
         return fail(schemaError);
     if (!config.isPostgres()) {
         QSqlQuery q(db);
+        // Write-ahead logging: a backup reading the file never holds up a bid
+        // being written. A file that cannot switch (read-only, say) keeps its
+        // rollback journal.
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // Every committed bid must survive a power cut at the desk.
         q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     }

@@ -1,4 +1,5 @@
 // Program entry: title, splash, data module, main window, message loop.
+#include "admin/CommandLine.h"
 #include "app/AppPaths.h"
 #include "app/TDM.h"
 #include "app/ui/Startup.h"
@@ -39,6 +40,16 @@ void useChineseFont(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    // Commands for scripts (a scheduled backup, say) need no desktop.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::isCommand(args)) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return CommandLine::run(args, AppPaths::ExePath(), out, err);
+    }
     if (!hasDisplay()) {
         QTextStream(stderr) << QStringLiteral("Quillon拍卖现场管理系统需要图形桌面才能运行：没有找到显示器 (DISPLAY 未设置)。\n"
                                               "Quillon needs a graphical desktop: no display found (DISPLAY is not set).\n");

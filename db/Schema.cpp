@@ -105,7 +105,8 @@ const Table kTables[] = {
                {"JJHPNoReg", T::Int, "0"}, {"CanUseDec", T::Int, "0"}, {"DefaultTLCust", T::Float},
                {"HPSelectGridColor", T::Int, "5951908"}, {"ServerCustStyle", T::Int, "0"},
                {"CheckZCRInfo", T::Int, "0"}, {"UseCJZS", T::Int, "0"}, {"SHowHisPubOnStart", T::Int, "1"},
-               {"HintAutoBakOnClose", T::Int, "1"}, {"ClientVerExd", T::Text}, {"ManagerPass", T::Text}}},
+               {"HintAutoBakOnClose", T::Int, "1"}, {"ClientVerExd", T::Text}, {"ManagerPass", T::Text},
+               {"AutoBakMinutes", T::Int, "0"}, {"AutoBakKeep", T::Int, "12"}}},
     {"TEmployee", {{"ID", T::Key}, {"name", T::Text}, {"EMail", T::Text}}},
     // Who changed what on the desk: written in the same transaction as the change.
     {"TAuditTrail", {{"ID", T::Key}, {"OcrTime", T::Date}, {"UserName", T::Text}, {"PubID", T::Int, "-1"},
@@ -114,6 +115,13 @@ const Table kTables[] = {
 
 // Added after the first databases were made: upgrade() creates them when missing.
 const char *const kLaterTables[] = {"TAuditTrail"};
+// Columns added to tables that older databases already have.
+struct LaterColumn
+{
+    const char *table;
+    const char *column;
+};
+const LaterColumn kLaterColumns[] = {{"TPara", "AutoBakMinutes"}, {"TPara", "AutoBakKeep"}};
 const char *const kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS IX_TSaleSuccess_BillID ON TSaleSuccess (BillID)",
     "CREATE INDEX IF NOT EXISTS IX_TAuditTrail_ResID ON TAuditTrail (ResID, ID)",
@@ -342,6 +350,26 @@ bool upgrade(QSqlDatabase &db, QString *error)
         for (const Table &t : kTables) {
             if (qstrcmp(t.name, name) == 0 && !run(db, tableDdl(t, pg, true), {}, error))
                 return false;
+        }
+    }
+    for (const LaterColumn &lc : kLaterColumns) {
+        const QString table = QString::fromLatin1(lc.table);
+        const QString column = QString::fromLatin1(lc.column);
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(column, table)))
+            continue;
+        for (const Table &t : kTables) {
+            if (qstrcmp(t.name, lc.table) != 0)
+                continue;
+            for (const Col &c : t.cols) {
+                if (qstrcmp(c.name, lc.column) != 0)
+                    continue;
+                QString line = column + QLatin1Char(' ') + typeSql(c.type, pg);
+                if (const QString def = defaultFor(c); !def.isEmpty())
+                    line += QStringLiteral(" DEFAULT ") + def;
+                if (!run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, line), {}, error))
+                    return false;
+            }
         }
     }
     bool ok = true;

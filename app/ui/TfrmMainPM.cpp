@@ -1,5 +1,9 @@
 #include "app/ui/TfrmMainPM.h"
 
+#include "admin/AutoBackup.h"
+#include "admin/ui/BackupUi.h"
+#include "admin/ui/TfrmBmpToJpg.h"
+#include "admin/ui/UpdateUi.h"
 #include "bidding/ui/BiddingPage.h"
 #include "bidding/ui/TfrmDTJJJT.h"
 #include "bidding/ui/TfrmWHBL.h"
@@ -36,6 +40,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QTime>
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
@@ -106,8 +112,16 @@ TfrmMainPM::TfrmMainPM(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     // The desk operator must not lose the pointer on the projection screen.
     m_mouseConfine.confine();
 
+    m_autoBackup = new AutoBackup(this);
+    connect(m_autoBackup, &AutoBackup::finished, this, &TfrmMainPM::showAutoBackupResult);
+    // Restore and rebuild replace or empty DB/: no backup may be reading it then.
+    BackupUi::setQuiesceHook([this] { m_autoBackup->stopAndWait(); });
+
     ReadyPara();
     btnResEntryClick();
+    // Shortly after the window first shows, the maker's site is asked for a
+    // newer version, in the background.
+    armUpdateCheck(this);
     QDir().mkpath(m_exePath + QStringLiteral("BasicExcel"));
 }
 
@@ -164,10 +178,16 @@ void TfrmMainPM::buildLayout()
     connect(m_btnMax, &QToolButton::clicked, this, &TfrmMainPM::toggleMaximized);
     connect(m_btnClose, &QToolButton::clicked, this, &QWidget::close);
 
+    m_autoBackupNote = new QLabel(this);
+    m_autoBackupNote->setObjectName(QStringLiteral("lblAutoBackup"));
+    m_autoBackupNote->setStyleSheet(QStringLiteral("color: #c00000; background: #fff4f4; padding: 2px 6px;"));
+    m_autoBackupNote->hide();
+
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(2);
     titleRow->addWidget(m_banner, 0, Qt::AlignLeft | Qt::AlignVCenter);
     titleRow->addStretch(1);
+    titleRow->addWidget(m_autoBackupNote, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_btnMin, 0, Qt::AlignTop);
     titleRow->addWidget(m_btnMax, 0, Qt::AlignTop);
     titleRow->addWidget(m_btnClose, 0, Qt::AlignTop);
@@ -187,7 +207,7 @@ void TfrmMainPM::buildLayout()
     QToolButton *extras = addNavButton(QStringLiteral("其他功能"), false);
     QToolButton *help = addNavButton(QStringLiteral("使用教程"), false);
     QToolButton *update = addNavButton(QStringLiteral("在线升级"), false);
-    update->setEnabled(false);
+    connect(update, &QToolButton::clicked, this, [this] { runUpdater(this); });
 
     connect(resEntry, &QToolButton::clicked, this, &TfrmMainPM::btnResEntryClick);
     connect(registration, &QToolButton::clicked, this, &TfrmMainPM::btnRegisterClick);
@@ -300,12 +320,19 @@ void TfrmMainPM::buildMenus()
     for (int n = 1; n <= Skins::kCount; ++n)
         connect(skins->addAction(Skins::name(n)), &QAction::triggered, this, [this, n] { chooseSkin(n); });
     m_menuSystem->addSeparator();
-    // Backup, restore and rebuild come with their window; restore and rebuild
-    // will ask for the manager password first.
-    addPending(m_menuSystem, QStringLiteral("数据备份"));
-    addPending(m_menuSystem, QStringLiteral("数据还原"));
+    connect(m_menuSystem->addAction(QStringLiteral("数据备份")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            BackupUi::backupWithDialog(this, *dm);
+    });
+    connect(m_menuSystem->addAction(QStringLiteral("数据还原")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            BackupUi::restoreWithDialog(this, *dm);
+    });
     m_menuSystem->addSeparator();
-    addPending(m_menuSystem, QStringLiteral("系统重建"));
+    connect(m_menuSystem->addAction(QStringLiteral("系统重建")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            BackupUi::rebuildWithDialog(this, *dm);
+    });
     m_menuSystem->addSeparator();
     connect(m_menuSystem->addAction(QStringLiteral("修改管理密码")), &QAction::triggered, this,
             &TfrmMainPM::changeManagerPassword);
@@ -327,7 +354,8 @@ void TfrmMainPM::buildMenus()
     addPending(m_menuExtras, QStringLiteral("邮件群发"));
     addPending(m_menuExtras, QStringLiteral("短信群发"));
     m_menuExtras->addSeparator();
-    addPending(m_menuExtras, QStringLiteral("BMP批量转换JPG"));
+    connect(m_menuExtras->addAction(QStringLiteral("BMP批量转换JPG")), &QAction::triggered, this,
+            [this] { ShowBmpToJpg(this); });
 
     m_menuHelp = new QMenu(this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
@@ -523,6 +551,10 @@ void TfrmMainPM::ReadyPara()
     m_canUseDec = p.canUseDec;
     if (!p.showHisPubOnStart && m_pubPanel)
         m_pubPanel->setShowHistory(false);
+    if (TDM *dm = TDM::instance(); dm && m_autoBackup) {
+        m_autoBackup->configure(dm->config(), m_exePath + QStringLiteral("DB/"), Backup::timedFolder(),
+                                p.autoBakMinutes, p.autoBakKeep);
+    }
     const QString title = p.bannerText();
     m_banner->setText(title);
     QApplication::setApplicationDisplayName(title);
@@ -593,6 +625,31 @@ void TfrmMainPM::changeManagerPassword()
 void TfrmMainPM::showAbout()
 {
     TfrmAbout::showAbout(this);
+}
+
+void TfrmMainPM::closeEvent(QCloseEvent *event)
+{
+    // The day's backup first; when it fails the program stays open so that
+    // nobody walks away believing the data is saved.
+    if (TDM *dm = TDM::instance(); dm && dm->isOpen() && !BackupUi::backupOnClose(this, *dm)) {
+        event->ignore();
+        return;
+    }
+    m_autoBackup->stopAndWait();
+    event->accept();
+}
+
+void TfrmMainPM::showAutoBackupResult(bool ok, const QString &message)
+{
+    // Never a message box in the middle of the sale: the title row says it.
+    if (ok) {
+        m_autoBackupNote->clear();
+        m_autoBackupNote->hide();
+        return;
+    }
+    m_autoBackupNote->setText(QStringLiteral("自动备份失败 %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+    m_autoBackupNote->setToolTip(message);
+    m_autoBackupNote->show();
 }
 
 void TfrmMainPM::paintEvent(QPaintEvent *)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class AutoBackup;
 class QAction;
 class QButtonGroup;
 class LotListPanel;
@@ -60,6 +61,9 @@ public:
     const QImage &background() const { return m_background; }
     bool mouseConfined() const { return m_mouseConfine.isActive(); }
 
+    AutoBackup *autoBackup() const { return m_autoBackup; }
+    QLabel *autoBackupNote() const { return m_autoBackupNote; }
+
     // Buttons of the navigation row, left to right.
     QList<QToolButton *> navButtons() const { return m_navButtons; }
     QToolButton *navButton(const QString &caption) const;
@@ -88,6 +92,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -106,12 +111,15 @@ private:
     void buildBiddingPage();
     void buildResultsPage();
     void loadBackground();
+    void showAutoBackupResult(bool ok, const QString &message);
 
     QString m_exePath;
     QImage m_background;
     MouseConfine m_mouseConfine;
 
     QLabel *m_banner = nullptr;
+    QLabel *m_autoBackupNote = nullptr; // shown while the last timed backup failed
+    AutoBackup *m_autoBackup = nullptr;
     QToolButton *m_btnMin = nullptr;
     QToolButton *m_btnMax = nullptr;
     QToolButton *m_btnClose = nullptr;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -52,6 +53,17 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_autoBak = new QCheckBox(QStringLiteral("退出系统时自动备份"), this);
     m_showHisPub->setChecked(true);
     m_autoBak->setChecked(true);
+    // Backups during the sale: 0 minutes switches them off.
+    m_autoBakMinutes = new QSpinBox(this);
+    m_autoBakMinutes->setObjectName(QStringLiteral("spinAutoBakMinutes"));
+    m_autoBakMinutes->setRange(0, 1440);
+    m_autoBakMinutes->setSpecialValueText(QStringLiteral("不备份"));
+    m_autoBakMinutes->setSuffix(QStringLiteral(" 分钟"));
+    m_autoBakKeep = new QSpinBox(this);
+    m_autoBakKeep->setObjectName(QStringLiteral("spinAutoBakKeep"));
+    m_autoBakKeep->setRange(1, 999);
+    m_autoBakKeep->setValue(12);
+    m_autoBakKeep->setSuffix(QStringLiteral(" 份"));
 
     m_swatch = new QLabel(this);
     m_swatch->setFixedSize(48, 22);
@@ -103,6 +115,13 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     r->addWidget(m_canUseDec, 4, 0, 1, 2);
     r->addWidget(m_jjHPNoReg, 4, 2, 1, 2);
     r->addWidget(m_autoBak, 5, 0, 1, 4);
+    auto *timed = new QHBoxLayout;
+    timed->addWidget(new QLabel(QStringLiteral("运行中每隔"), run));
+    timed->addWidget(m_autoBakMinutes);
+    timed->addWidget(new QLabel(QStringLiteral("自动备份，保留最近"), run));
+    timed->addWidget(m_autoBakKeep);
+    timed->addStretch();
+    r->addLayout(timed, 6, 0, 1, 4);
 
     auto *hp = new QGroupBox(QStringLiteral("报名选号背景图"), this);
     auto *h = new QGridLayout(hp);
@@ -164,6 +183,8 @@ void Tfrmpara::fillFrom(const ParaRow &row)
     m_canUseDec->setChecked(row.canUseDec);
     m_jjHPNoReg->setChecked(row.jjHPNoReg);
     m_autoBak->setChecked(row.hintAutoBakOnClose);
+    m_autoBakMinutes->setValue(row.autoBakMinutes);
+    m_autoBakKeep->setValue(row.autoBakKeep);
     m_color = row.hpSelectGridColor;
 }
 
@@ -183,6 +204,8 @@ void Tfrmpara::readInto(ParaRow &row) const
     row.canUseDec = m_canUseDec->isChecked();
     row.jjHPNoReg = m_jjHPNoReg->isChecked();
     row.hintAutoBakOnClose = m_autoBak->isChecked();
+    row.autoBakMinutes = m_autoBakMinutes->value();
+    row.autoBakKeep = m_autoBakKeep->value();
     row.hpSelectGridColor = m_color;
 }
 

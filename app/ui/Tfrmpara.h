@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class TDM;
 
 // "系统参数设置": the auction house's data and the program's switches.
@@ -39,6 +40,7 @@ private:
     QLineEdit *m_entName, *m_entAddress, *m_orderCity, *m_orderCitySmp, *m_bankName, *m_bankNo, *m_tlCust;
     QComboBox *m_serverCustStyle, *m_useCJZS;
     QCheckBox *m_checkZCRInfo, *m_showHisPub, *m_canUseDec, *m_jjHPNoReg, *m_autoBak;
+    QSpinBox *m_autoBakMinutes, *m_autoBakKeep;
     QLabel *m_swatch, *m_preview;
     int m_color = 5951908;
     QImage m_background;

@@ -4,11 +4,14 @@
 // of good and hostile archives.
 #include "TestDb.h"
 
+#include "admin/AutoBackup.h"
 #include "admin/Backup.h"
+#include "admin/CommandLine.h"
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -153,6 +156,10 @@ private slots:
     void cancelLeavesEverythingAsItWas();
     void badArchiveLeavesDataUntouched_data();
     void badArchiveLeavesDataUntouched();
+    void timedBackupsKeepTheNewest();
+    void corpusNeverEscapes_data();
+    void corpusNeverEscapes();
+    void commandLineBackup();
 
 private:
     QString dbFolder() const { return m_db.installDir() + QStringLiteral("DB/"); }
@@ -449,6 +456,105 @@ void TestBackup::badArchiveLeavesDataUntouched()
     QCOMPARE(leftovers(m_db.installDir()), QStringList());
     QVERIFY(!QFileInfo::exists(m_db.installDir() + QStringLiteral("evil")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/quillon-abs-evil")));
+}
+
+void TestBackup::timedBackupsKeepTheNewest()
+{
+    QCOMPARE(Backup::timedFolder(), m_db.installDir() + QStringLiteral("Bak/Auto/"));
+    QCOMPARE(Backup::timedArchiveName(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3))),
+             QStringLiteral("20260307-090503.PMBK"));
+    // Older timed archives, and files that are not timed archives: only the
+    // timed ones count against the number kept.
+    const QString folder = Backup::timedFolder();
+    for (const char *name : {"20250101-080000.PMBK", "20250101-090000.PMBK", "20250102-080000.PMBK", "20250101.PMBK",
+                             "readme.txt"})
+        QVERIFY(writeFile(folder + QString::fromLatin1(name), "old"));
+
+    AutoBackup timed;
+    timed.configure(m_db.config(), dbFolder(), folder, 0, 2);
+    QVERIFY(!timed.isEnabled());
+    QSignalSpy done(&timed, &AutoBackup::finished);
+    QVERIFY(timed.startNow());
+    QVERIFY(!timed.startNow()); // one at a time
+    // The desk goes on writing while the backup runs.
+    QVERIFY(insertLot(QStringLiteral("备份中拍品")) > 0);
+    QVERIFY(done.wait(60000));
+    QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+    const QString written = done.at(0).at(2).toString();
+    QVERIFY(Backup::verifyArchive(written, !m_db.config().isPostgres()).ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("20250101.PMBK"), QStringLiteral("20250102-080000.PMBK"),
+                          QFileInfo(written).fileName(), QStringLiteral("readme.txt")}));
+
+    // Switched on, the timer runs; a folder that cannot be made is reported.
+    timed.configure(m_db.config(), dbFolder(), folder, 5, 2);
+    QVERIFY(timed.isEnabled());
+    QCOMPARE(timed.intervalMs(), 5 * 60 * 1000);
+    QVERIFY(writeFile(m_db.installDir() + QStringLiteral("NotAFolder"), "x"));
+    timed.configure(m_db.config(), dbFolder(), m_db.installDir() + QStringLiteral("NotAFolder/Auto/"), 5, 2);
+    done.clear();
+    QVERIFY(!timed.startNow());
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!done.at(0).at(0).toBool());
+    QVERIFY(!timed.lastError().isEmpty());
+}
+
+void TestBackup::commandLineBackup()
+{
+    const QString exe = m_db.installDir();
+    if (m_db.config().isPostgres()) {
+        // The command reads the installation's own connection settings, which
+        // name no test schema; the archive logic is the same on both engines.
+        QSKIP("the command line reads the installation's settings file");
+    }
+    QString outText;
+    QString errText;
+    QTextStream out(&outText);
+    QTextStream err(&errText);
+    const QString target = m_db.installDir() + QStringLiteral("nightly.PMBK");
+    QCOMPARE(CommandLine::run({QStringLiteral("--backup"), target}, exe, out, err), 0);
+    QVERIFY2(outText.contains(QStringLiteral("数据文件备份成功！")), qPrintable(errText));
+    QVERIFY(Backup::verifyArchive(target).ok);
+
+    QCOMPARE(CommandLine::run({QStringLiteral("--backup"), exe + QStringLiteral("missing/x.PMBK")}, exe, out, err), 1);
+    QVERIFY(errText.contains(QStringLiteral("备份文件发生错误，确认目标位置可写入！")));
+    for (const QStringList &bad : {QStringList{QStringLiteral("--backup")},
+                                   QStringList{QStringLiteral("--backup"), QStringLiteral("--force")},
+                                   QStringList{QStringLiteral("--backup"), target, target}})
+        QCOMPARE(CommandLine::run(bad, exe, out, err), 2);
+    QVERIFY(CommandLine::isCommand({QStringLiteral("--backup")}));
+    QVERIFY(!CommandLine::isCommand({QStringLiteral("-style"), QStringLiteral("fusion")}));
+}
+
+void TestBackup::corpusNeverEscapes_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/backup"));
+    for (const QString &sub : {QString(), QStringLiteral("fuzz-corpus")}) {
+        const QDir d(dir.filePath(sub));
+        const QFileInfoList files = d.entryInfoList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo &fi : files)
+            QTest::newRow(qPrintable(sub + QLatin1Char('/') + fi.fileName())) << fi.absoluteFilePath();
+    }
+}
+
+void TestBackup::corpusNeverEscapes()
+{
+    // The archives of the hostile collection and of the fuzzing runs: each is
+    // restored or turned away with a message; nothing lands outside DB/, and
+    // a turned-away archive leaves DB/ as it was.
+    QFETCH(QString, path);
+    const Backup::Result checked = Backup::verifyArchive(path, !m_db.config().isPostgres());
+    m_dm.close();
+    const Tree before = readTree(dbFolder(), false);
+    const QStringList topBefore = QDir(m_db.installDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Backup::Result restored = Backup::restoreArchive(path, dbFolder(), m_db.config());
+    QVERIFY(restored.ok || !restored.message.isEmpty());
+    QVERIFY(checked.ok || !restored.ok);
+    if (!restored.ok)
+        QVERIFY(readTree(dbFolder(), false) == before);
+    QCOMPARE(QDir(m_db.installDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), topBefore);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -202,7 +202,7 @@ void TestMainWindow::navigationRow()
                                     QStringLiteral("成交结果"), QStringLiteral("买方结算"), QStringLiteral("卖方结算"),
                                     QStringLiteral("基本信息"), QStringLiteral("系统管理"), QStringLiteral("其他功能"),
                                     QStringLiteral("使用教程"), QStringLiteral("在线升级")}));
-    QCOMPARE(disabled, (QStringList{QStringLiteral("在线升级")}));
+    QCOMPARE(disabled, QStringList());
     // The settlement buttons open their windows.
     w->show();
     for (const QString &caption : {QStringLiteral("买方结算"), QStringLiteral("卖方结算")}) {
@@ -296,10 +296,10 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("  蓝天"),
                                              QStringLiteral("  绿草"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("数据备份 [off]"),
-                                             QStringLiteral("数据还原 [off]"),
+                                             QStringLiteral("数据备份"),
+                                             QStringLiteral("数据还原"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("系统重建 [off]"),
+                                             QStringLiteral("系统重建"),
                                              QStringLiteral("---"),
                                              QStringLiteral("修改管理密码")};
     QTest::newRow("其他功能") << QStringLiteral("其他功能")
@@ -311,7 +311,7 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("邮件群发 [off]"),
                                              QStringLiteral("短信群发 [off]"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("BMP批量转换JPG [off]")};
+                                             QStringLiteral("BMP批量转换JPG")};
     QTest::newRow("使用教程") << QStringLiteral("使用教程")
                               << QStringList{QStringLiteral("系统功能介绍"),
                                              QStringLiteral("---"),

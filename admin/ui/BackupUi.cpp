@@ -1,0 +1,222 @@
+#include "admin/ui/BackupUi.h"
+
+#include "admin/Rebuild.h"
+#include "admin/ui/TfrmRebuild.h"
+#include "app/AppPaths.h"
+#include "app/Clock.h"
+#include "app/SysParams.h"
+#include "app/TDM.h"
+#include "app/ui/MsgBox.h"
+#include "app/ui/ProgramEnd.h"
+#include "app/ui/TfrmPassInput.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace BackupUi {
+namespace {
+
+std::function<void()> &quiesceHook()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+void quiesce()
+{
+    if (quiesceHook())
+        quiesceHook()();
+}
+
+QString dbFolder()
+{
+    return AppPaths::ExePath() + QStringLiteral("DB/");
+}
+
+// The message with what exactly went wrong (or a note) below it.
+QString withDetail(const Backup::Result &r)
+{
+    return r.detail.isEmpty() ? r.message : r.message + QStringLiteral("\n\n") + r.detail;
+}
+
+void showResult(QWidget *parent, const Backup::Result &r)
+{
+    if (r.ok)
+        MsgBox::information(parent, withDetail(r));
+    else
+        MsgBox::error(parent, withDetail(r));
+}
+
+} // namespace
+
+void setQuiesceHook(std::function<void()> hook)
+{
+    quiesceHook() = std::move(hook);
+}
+
+Backup::Result runWithProgress(QWidget *parent, const QString &title,
+                               const std::function<Backup::Result(Backup::Progress &)> &work)
+{
+    Backup::Progress progress;
+    std::atomic<qint64> bytesDone{0};
+    std::atomic<qint64> bytesTotal{0};
+    std::atomic<int> filesDone{0};
+    std::atomic<int> filesTotal{0};
+    progress.report = [&](int fd, int ft, qint64 bd, qint64 bt) {
+        filesDone = fd;
+        filesTotal = ft;
+        bytesDone = bd;
+        bytesTotal = bt;
+    };
+
+    Backup::Result result;
+    std::atomic<bool> done{false};
+    QThread *thread = QThread::create([&] {
+        result = work(progress);
+        done = true;
+    });
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+
+    // A quick run shows nothing; the windows keep painting but take no input.
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!done && !thread->isFinished() && !MsgBox::isScripted()) {
+        QProgressDialog dlg(parent);
+        dlg.setWindowTitle(title);
+        dlg.setLabelText(title + QStringLiteral("，请稍候……"));
+        dlg.setCancelButtonText(QStringLiteral("取消"));
+        dlg.setRange(0, 1000);
+        dlg.setMinimumDuration(0);
+        dlg.setAutoClose(false);
+        dlg.setAutoReset(false);
+        dlg.setWindowModality(Qt::ApplicationModal);
+        QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&] {
+            progress.cancel = true;
+            dlg.setLabelText(QStringLiteral("正在取消……"));
+        });
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &dlg, [&] {
+            const qint64 total = bytesTotal;
+            if (total > 0)
+                dlg.setValue(int(std::min<qint64>(1000, bytesDone * 1000 / total)));
+            if (filesTotal > 0 && !progress.cancel)
+                dlg.setLabelText(QStringLiteral("%1，请稍候……（%2 / %3 个文件）").arg(title).arg(filesDone).arg(filesTotal));
+        });
+        tick.start(100);
+        dlg.show();
+        if (!thread->isFinished())
+            loop.exec();
+        tick.stop();
+    } else if (!thread->isFinished()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+void backupWithDialog(QWidget *parent, TDM &dm)
+{
+    QString file = FileDialog::getSaveFileName(parent, QStringLiteral(" 存储现场拍卖数据库"),
+                                               QStringLiteral("拍卖数据库备份(*.PMBK)"),
+                                               Backup::defaultFolder() + Backup::defaultArchiveName(Clock::today()));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".PMBK");
+    const DbConfig config = dm.config();
+    const Backup::Result r = runWithProgress(parent, QStringLiteral("数据备份"), [&](Backup::Progress &p) {
+        return Backup::writeArchive(dbFolder(), file, config, &p);
+    });
+    showResult(parent, r);
+}
+
+bool backupOnClose(QWidget *parent, TDM &dm)
+{
+    if (!Para().hintAutoBakOnClose)
+        return true;
+    // One archive a day: a second close of the day replaces the first one's.
+    const QString file = Backup::defaultFolder() + Backup::defaultArchiveName(Clock::today());
+    const DbConfig config = dm.config();
+    const Backup::Result r = runWithProgress(parent, QStringLiteral("退出前自动备份"), [&](Backup::Progress &p) {
+        return Backup::writeArchive(dbFolder(), file, config, &p);
+    });
+    if (r.ok)
+        return true;
+    MsgBox::error(parent, withDetail(r));
+    return false;
+}
+
+void restoreWithDialog(QWidget *parent, TDM &dm)
+{
+    if (!demandManagerPassword(parent))
+        return;
+    const QString file = FileDialog::getOpenFileName(parent, QStringLiteral("选择拍卖数据备份文件"),
+                                                     QStringLiteral("现场拍卖系统备份(*.PMBK)"),
+                                                     Backup::defaultFolder());
+    if (file.isEmpty())
+        return;
+    const DbConfig config = dm.config();
+    // A damaged or foreign archive is turned away while everything still runs.
+    const Backup::Result checked = runWithProgress(parent, QStringLiteral("检查备份文件"), [&](Backup::Progress &) {
+        return Backup::verifyArchive(file, !config.isPostgres());
+    });
+    if (!checked.ok) {
+        showResult(parent, checked);
+        return;
+    }
+
+    quiesce();
+    dm.close();
+    const Backup::Result r = runWithProgress(parent, QStringLiteral("数据还原"), [&](Backup::Progress &p) {
+        return Backup::restoreArchive(file, dbFolder(), config, &p);
+    });
+    if (r.ok) {
+        showResult(parent, r);
+        EndProgram();
+        return;
+    }
+    // DB/ is as it was: the program goes on with it.
+    QString error;
+    if (!dm.open(config, &error)) {
+        MsgBox::error(parent, withDetail(r) + QStringLiteral("\n软件将关闭，请手工重新启动系统。"));
+        EndProgram();
+        return;
+    }
+    showResult(parent, r);
+}
+
+void rebuildWithDialog(QWidget *parent, TDM &dm)
+{
+    if (!demandManagerPassword(parent))
+        return;
+    bool clearBase = false;
+    {
+        TfrmRebuild dlg(parent);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        clearBase = dlg.clearBase();
+    }
+    quiesce();
+    const Rebuild::Result r = Rebuild::run(dm, clearBase, dbFolder());
+    if (!r.committed) {
+        MsgBox::error(parent, QStringLiteral("系统重建失败，数据未作任何改动。\n\n") + dm.lastError());
+        return;
+    }
+    QString text = QStringLiteral("系统重建完成！系统将退出，请人工重新启动本系统。");
+    if (!r.uncleared.isEmpty())
+        text += QStringLiteral("\n\n以下文件未能删除：\n") + r.uncleared.join(QLatin1Char('\n'));
+    MsgBox::information(parent, text);
+    EndProgram();
+}
+
+} // namespace BackupUi
