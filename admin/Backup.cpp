@@ -18,8 +18,10 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <sqlite3.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,33 +89,78 @@ QString connectionName(const char *what)
         .arg(QLatin1String(what), QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
-// A consistent copy of the live SQLite file, taken through a connection of
-// its own while the program's connection stays open.
+// A consistent copy of the live SQLite file, taken page by page through a
+// connection of its own while the program's connection stays open. With the
+// write-ahead log the copy reads one snapshot and the desk goes on writing
+// meanwhile. The copy is an ordinary rollback-journal file, so that it opens
+// anywhere, also from a read-only folder.
 bool snapshotDatabase(const QString &liveFile, const QString &target, QString *error)
 {
-    const QString name = connectionName("snapshot");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(liveFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            ok = q.prepare(QStringLiteral("VACUUM INTO ?"));
-            if (ok) {
-                q.addBindValue(target);
-                ok = q.exec();
-            }
-            if (!ok)
-                *error = q.lastError().text();
-            q.finish();
-            db.close();
+    sqlite3 *src = nullptr;
+    sqlite3 *dst = nullptr;
+    auto fail = [&](sqlite3 *db, const char *what) {
+        *error = QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                             QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close(dst);
+        sqlite3_close(src);
+        return false;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(liveFile).constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return fail(src, "open");
+    sqlite3_busy_timeout(src, 5000);
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK)
+        return fail(dst, "create");
+    // One read transaction for the whole copy: the steps below all see the
+    // same snapshot, whatever the desk commits meanwhile.
+    if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(src, "read");
+    sqlite3_backup *copy = sqlite3_backup_init(dst, "main", src, "main");
+    if (!copy)
+        return fail(dst, "backup");
+    // The copy goes to disk a few megabytes at a time (see flushOutput).
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    int rc = SQLITE_OK;
+    int busy = 0;
+    while (true) {
+        rc = sqlite3_backup_step(copy, 1024);
+        if (rc == SQLITE_OK) {
+            if (fd >= 0)
+                ::fdatasync(fd);
+            continue;
         }
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < 100) {
+            sqlite3_sleep(50);
+            continue;
+        }
+        break;
     }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    if (fd >= 0)
+        ::close(fd);
+    sqlite3_backup_finish(copy);
+    sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE)
+        return fail(dst, "copy");
+    if (sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(dst, "journal");
+    if (sqlite3_close(dst) != SQLITE_OK) {
+        dst = nullptr;
+        return fail(nullptr, "close");
+    }
+    sqlite3_close(src);
+    return true;
+}
+
+// Files that are compressed already (pictures, sound, office files) are
+// stored as they are: deflating them again costs time and saves nothing.
+bool storedAsIs(const QString &rel)
+{
+    static const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("gif"), QStringLiteral("zip"),  QStringLiteral("pmbk"),
+                                      QStringLiteral("mp3"), QStringLiteral("mp4"),  QStringLiteral("xlsx"),
+                                      QStringLiteral("docx"), QStringLiteral("7z"),  QStringLiteral("rar")};
+    return suffixes.contains(QFileInfo(rel).suffix().toLower());
 }
 
 // libzip calls these while it writes the archive in zip_close().
@@ -122,14 +169,48 @@ struct WriteState
     Progress *progress = nullptr;
     std::vector<qint64> ends; // cumulative size after each entry
     qint64 total = 0;
+    // libzip writes into "<part file>.XXXXXX" and renames it when done.
+    QString outputDir;
+    QString outputPrefix;
+    int outputFd = -1;
+    qint64 syncedAt = 0;
+    ~WriteState()
+    {
+        if (outputFd >= 0)
+            ::close(outputFd);
+    }
 };
+
+// While a backup writes, a bid's commit waits for the disk to take whatever
+// the file system must write out before it (on ext4 the other files' newly
+// allocated data too). Flushing the archive every few megabytes keeps that
+// small, so the desk never waits for a whole archive to reach the disk.
+constexpr qint64 kFlushEveryBytes = 4 * 1024 * 1024;
+
+void flushOutput(WriteState *s, qint64 done)
+{
+    if (done - s->syncedAt < kFlushEveryBytes)
+        return;
+    s->syncedAt = done;
+    if (s->outputFd < 0) {
+        const QStringList found =
+            QDir(s->outputDir).entryList({s->outputPrefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        if (found.isEmpty())
+            return;
+        s->outputFd = ::open(QFile::encodeName(QDir(s->outputDir).filePath(found.first())).constData(),
+                             O_RDONLY | O_CLOEXEC);
+    }
+    if (s->outputFd >= 0)
+        ::fdatasync(s->outputFd);
+}
 
 void writeProgress(zip_t *, double fraction, void *ud)
 {
     auto *s = static_cast<WriteState *>(ud);
+    const qint64 done = qint64(fraction * double(s->total));
+    flushOutput(s, done);
     if (!s->progress || !s->progress->report)
         return;
-    const qint64 done = qint64(fraction * double(s->total));
     const int files = int(std::upper_bound(s->ends.begin(), s->ends.end(), done) - s->ends.begin());
     s->progress->report(files, int(s->ends.size()), done, s->total);
 }
@@ -494,10 +575,14 @@ Result writeArchive(const QString &dbFolder, const QString &archivePath, const D
 
     WriteState state;
     state.progress = progress;
+    state.outputDir = targetDir;
+    state.outputPrefix = QFileInfo(tempPath).fileName();
     for (const FileEntry &f : files) {
         zip_source_t *src = zip_source_file(za, QFile::encodeName(f.path).constData(), 0, -1);
         const zip_int64_t idx = src ? zip_file_add(za, f.rel.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0) {
+        // Level 6 is zlib's own default and what zip tools use; libzip's default is 9.
+        const zip_int32_t method = storedAsIs(f.rel) ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), method, method == ZIP_CM_STORE ? 0 : 6) != 0) {
             const QString error = QString::fromUtf8(zip_strerror(za));
             if (src && idx < 0)
                 zip_source_free(src);

@@ -205,16 +205,22 @@ void BM_BidDuringBackup(benchmark::State &state)
     const QString out = f.root + QStringLiteral("Bak/during.PMBK");
     for (auto _ : state) {
         std::atomic<bool> done{false};
+        // The archive's progress starts once the database copy is made.
+        std::atomic<bool> zipping{false};
+        Backup::Progress progress;
+        progress.report = [&](int, int, qint64, qint64) { zipping = true; };
         QThread *backup = QThread::create([&] {
-            Backup::writeArchive(f.root + QStringLiteral("DB/"), out, f.config);
+            Backup::writeArchive(f.root + QStringLiteral("DB/"), out, f.config, &progress);
             done = true;
         });
         backup->start();
         double slowest = 0;
         int bids = 0;
         while (!done) {
+            const bool inZip = zipping;
             const double t = oneBid(f);
             samples()["bid_during"].push_back(t);
+            samples()[inZip ? "bid_zip" : "bid_copy"].push_back(t);
             slowest = std::max(slowest, t);
             ++bids;
             QThread::msleep(20);
@@ -257,6 +263,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ratio: backup/zip %.2f (target <= 1.2)\n", backup / zip);
     std::fprintf(stderr, "bids during backups: %zu, median %.2f ms, longest %.2f ms (target <= 50)\n", during.size(),
                  median(during) * 1e3, maximum(during) * 1e3);
+    std::fprintf(stderr, "  while the database is copied: %zu, longest %.2f ms; while the files are zipped: %zu, longest %.2f ms\n",
+                 samples()["bid_copy"].size(), maximum(samples()["bid_copy"]) * 1e3, samples()["bid_zip"].size(),
+                 maximum(samples()["bid_zip"]) * 1e3);
     std::fprintf(stderr, "bids alone: %zu, median %.2f ms, longest %.2f ms\n", alone.size(), median(alone) * 1e3,
                  maximum(alone) * 1e3);
     if (maximum(alone) > 0)

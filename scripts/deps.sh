@@ -8,7 +8,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev qt6-5compat-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-translations-l10n
-  libxlsxwriter-dev libfreexl-dev libzip-dev libjpeg62-turbo-dev libturbojpeg0-dev
+  libxlsxwriter-dev libfreexl-dev libzip-dev libsqlite3-dev zip unzip libjpeg62-turbo-dev libturbojpeg0-dev
   libcurl4-openssl-dev libmuparser-dev libsane-dev libsane1 sane-utils
   libx11-dev libxfixes-dev libgl-dev
   googletest libgtest-dev libbenchmark-dev
