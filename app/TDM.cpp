@@ -58,10 +58,6 @@ bool TDM::open(const DbConfig &config, QString *error)
         return fail(schemaError);
     if (!config.isPostgres()) {
         QSqlQuery q(db);
-        // Write-ahead logging: a backup reading the file never holds up a bid
-        // being written. A file that cannot switch (read-only, say) keeps its
-        // rollback journal.
-        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // Every committed bid must survive a power cut at the desk.
         q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     }
@@ -69,6 +65,13 @@ bool TDM::open(const DbConfig &config, QString *error)
     QString why;
     if (!Schema::looksLikeOurs(db, &why))
         return fail(QStringLiteral("not a database of this program: %1").arg(why));
+    if (!config.isPostgres()) {
+        // Write-ahead logging: a backup reading the file never holds up a bid
+        // being written. Only our own file is switched; one that cannot
+        // switch (read-only, say) keeps its rollback journal.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
     // A database made by an earlier version gets the later tables; what
     // cannot be added (a read-only file, say) shows up where it is used.
     Schema::upgrade(db);

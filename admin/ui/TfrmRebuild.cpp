@@ -25,10 +25,10 @@ TfrmRebuild::TfrmRebuild(QWidget *parent) : QDialog(parent)
                                         QStringLiteral("    在执行本功能之前，建议首先在服务端备份数据库"),
                                         QStringLiteral("。若由于没有备份数据而造成损失，开发商概不负责。")}
                                 .join(QLatin1Char('\n')));
-    QPalette warn = m_warning->palette();
-    warn.setColor(QPalette::Text, Qt::red);
-    m_warning->setPalette(warn);
-    m_warning->setMinimumSize(360, 96);
+    // In red whatever the skin says.
+    m_warning->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #c00000; }"));
+    m_warning->setMinimumWidth(380);
+    m_warning->setFixedHeight(m_warning->fontMetrics().lineSpacing() * 4 + 16);
     auto *g = new QVBoxLayout(group);
     g->addWidget(m_warning);
 

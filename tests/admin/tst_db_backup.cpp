@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -502,10 +503,19 @@ void TestBackup::timedBackupsKeepTheNewest()
 void TestBackup::commandLineBackup()
 {
     const QString exe = m_db.installDir();
-    if (m_db.config().isPostgres()) {
-        // The command reads the installation's own connection settings, which
-        // name no test schema; the archive logic is the same on both engines.
-        QSKIP("the command line reads the installation's settings file");
+    const DbConfig config = m_db.config();
+    if (config.isPostgres()) {
+        // The command reads the installation's connection settings: point
+        // them at the test's schema.
+        QSettings ini(exe + DbConfig::settingsFileName(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Database/Engine"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("Database/Host"), config.host);
+        ini.setValue(QStringLiteral("Database/Port"), config.port);
+        ini.setValue(QStringLiteral("Database/Database"), config.databaseName);
+        ini.setValue(QStringLiteral("Database/User"), config.userName);
+        ini.setValue(QStringLiteral("Database/Schema"), config.schema);
+        ini.sync();
+        QVERIFY(DbConfig::forInstallation(exe).isPostgres());
     }
     QString outText;
     QString errText;
@@ -514,7 +524,9 @@ void TestBackup::commandLineBackup()
     const QString target = m_db.installDir() + QStringLiteral("nightly.PMBK");
     QCOMPARE(CommandLine::run({QStringLiteral("--backup"), target}, exe, out, err), 0);
     QVERIFY2(outText.contains(QStringLiteral("数据文件备份成功！")), qPrintable(errText));
-    QVERIFY(Backup::verifyArchive(target).ok);
+    QVERIFY(Backup::verifyArchive(target, !config.isPostgres()).ok);
+    if (config.isPostgres())
+        QVERIFY(outText.contains(QStringLiteral("pg_dump")));
 
     QCOMPARE(CommandLine::run({QStringLiteral("--backup"), exe + QStringLiteral("missing/x.PMBK")}, exe, out, err), 1);
     QVERIFY(errText.contains(QStringLiteral("备份文件发生错误，确认目标位置可写入！")));
