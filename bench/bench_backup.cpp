@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "BenchSamples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,26 +46,6 @@ constexpr int kPictureBytes = 30 * 1024;
 
 const DeskPeople kPeople{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("公证处"),
                          QStringLiteral("一号厅")};
-
-std::map<std::string, std::vector<double>> &samples()
-{
-    static std::map<std::string, std::vector<double>> s;
-    return s;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double maximum(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
 
 struct Fixture
 {
@@ -138,12 +120,6 @@ Fixture &fixture()
 {
     static Fixture f;
     return f;
-}
-
-void record(benchmark::State &state, const char *name, double seconds)
-{
-    state.SetIterationTime(seconds);
-    samples()[name].push_back(seconds);
 }
 
 void BM_Backup(benchmark::State &state)

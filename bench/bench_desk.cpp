@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchSamples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,22 +41,6 @@ constexpr int kShellRows = 100;
 
 const DeskPeople kPeople{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("公证处"),
                          QStringLiteral("一号厅")};
-
-// Seconds per operation of every timed iteration, by benchmark.
-std::map<std::string, std::vector<double>> &samples()
-{
-    static std::map<std::string, std::vector<double>> s;
-    return s;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Fixture
 {
@@ -122,12 +108,6 @@ Fixture &fixture()
 {
     static Fixture f;
     return f;
-}
-
-void record(benchmark::State &state, const char *name, double seconds)
-{
-    state.SetIterationTime(seconds);
-    samples()[name].push_back(seconds);
 }
 
 void BM_RecordBid(benchmark::State &state)

@@ -2,6 +2,7 @@
 // contents against DB/, the database snapshot taken while the connection is
 // open, the write that fails without damaging the day's archive, and restores
 // of good and hostile archives.
+#include "CorpusRows.h"
 #include "TestDb.h"
 
 #include "admin/AutoBackup.h"
@@ -541,14 +542,7 @@ void TestBackup::commandLineBackup()
 void TestBackup::corpusNeverEscapes_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/backup"));
-    for (const QString &sub : {QString(), QStringLiteral("fuzz-corpus")}) {
-        const QDir d(dir.filePath(sub));
-        const QFileInfoList files = d.entryInfoList(QDir::Files, QDir::Name);
-        QVERIFY(!files.isEmpty());
-        for (const QFileInfo &fi : files)
-            QTest::newRow(qPrintable(sub + QLatin1Char('/') + fi.fileName())) << fi.absoluteFilePath();
-    }
+    addCorpusRows("backup", 10);
 }
 
 void TestBackup::corpusNeverEscapes()

@@ -2,6 +2,7 @@
 // order), the JPEG beside each bitmap, bitmaps kept, broken bitmaps skipped
 // and reported while the others convert, stopping between files, and the
 // collection of hostile bitmaps (with the fuzzer's corpus).
+#include "CorpusRows.h"
 #include "admin/PictureTools.h"
 
 #include <QDir>
@@ -271,17 +272,7 @@ void TestPictureTools::finishMessageListsAtMostTwentyNames()
 void TestPictureTools::corpus_data()
 {
     QTest::addColumn<QString>("path");
-    // The hand-written cases, then the fuzzer's minimised corpus.
-    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/bmp"));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 10);
-    for (const QFileInfo &fi : files)
-        QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
-    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
-    const QFileInfoList corpus = fuzzed.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(!corpus.isEmpty());
-    for (const QFileInfo &fi : corpus)
-        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
+    addCorpusRows("bmp", 10);
 }
 
 // Each file, saved as a bitmap beside an older JPEG: "ok-*" must convert,

@@ -1,6 +1,7 @@
 // The update check without windows: the list format and its hostile forms
 // (hand-written cases and the fuzzer's corpus), the choice of files, the
 // download from a local HTTP server, the local copy and the updater start.
+#include "CorpusRows.h"
 #include "LocalHttpServer.h"
 #include "admin/UpdateCheck.h"
 #include "app/AppPaths.h"
@@ -188,16 +189,7 @@ void TestUpdateCheck::filesToUpdate()
 void TestUpdateCheck::corpus_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/updatelist"));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 8);
-    for (const QFileInfo &fi : files)
-        QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
-    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
-    const QFileInfoList corpus = fuzzed.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(!corpus.isEmpty());
-    for (const QFileInfo &fi : corpus)
-        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
+    addCorpusRows("updatelist", 8);
 }
 
 // Files named "ok-N-*" hold N entries and no bad line; "bad-*" hold at least

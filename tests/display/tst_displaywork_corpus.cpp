@@ -5,6 +5,7 @@
 // "paras-wait-*" nothing yet. Whatever the bytes: no crash, the readers
 // leave the files in place, and the lines read write back to files that read
 // the same.
+#include "CorpusRows.h"
 #include "app/AppPaths.h"
 #include "display/CalcFields.h"
 #include "display/DisplayWorkFiles.h"
@@ -69,16 +70,7 @@ void TestDisplayWorkCorpus::initTestCase()
 void TestDisplayWorkCorpus::corpus_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/displaywork"));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 15);
-    for (const QFileInfo &fi : files)
-        QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
-    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
-    const QFileInfoList corpus = fuzzed.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(!corpus.isEmpty());
-    for (const QFileInfo &fi : corpus)
-        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
+    addCorpusRows("displaywork", 15);
 }
 
 void TestDisplayWorkCorpus::corpus()

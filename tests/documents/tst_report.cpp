@@ -1,6 +1,7 @@
 // The settlement report templates and their engine: reading templates (good,
 // damaged, GBK, hostile), the four shipped templates rendered to PDF and read
 // back with pdftotext, paging, and the fuzzer's corpus.
+#include "CorpusRows.h"
 #include "app/Capitals.h"
 #include "app/GridColumn.h"
 #include "documents/ReportTemplate.h"
@@ -489,14 +490,7 @@ void TestReport::unwritablePdf()
 void TestReport::corpus_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(kData);
-    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files, QDir::Name))
-        QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
-    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
-    const QFileInfoList files = fuzzed.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 5);
-    for (const QFileInfo &fi : files)
-        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
+    addCorpusRows("report", 1);
 }
 
 // Whatever the bytes: a template or a message, never a crash; a template

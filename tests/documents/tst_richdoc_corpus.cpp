@@ -4,6 +4,7 @@
 // loads back to the same text, pictures and background. Files named "ok-*"
 // are documents the program may meet and keep their text; the names say what
 // else each must show.
+#include "CorpusRows.h"
 #include "app/TextUtil.h"
 #include "documents/RichDocument.h"
 
@@ -69,15 +70,7 @@ private slots:
 void TestRichDocCorpus::corpus_data()
 {
     QTest::addColumn<QString>("path");
-    // The hand-written cases, then the fuzzer's minimised corpus.
-    const QDir dir(QStringLiteral(QUILLON_TEST_DATA "/richdoc"));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 15);
-    for (const QFileInfo &fi : files)
-        QTest::newRow(qPrintable(fi.fileName())) << fi.absoluteFilePath();
-    const QDir fuzzed(dir.filePath(QStringLiteral("fuzz-corpus")));
-    for (const QFileInfo &fi : fuzzed.entryInfoList(QDir::Files, QDir::Name))
-        QTest::newRow(qPrintable(QStringLiteral("fuzz-corpus/") + fi.fileName())) << fi.absoluteFilePath();
+    addCorpusRows("richdoc", 15);
 }
 
 void compareContent(const Content &a, const Content &b)
