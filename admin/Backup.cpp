@@ -55,6 +55,13 @@ Result fail(const QString &message, const QString &detail)
 // The rollback journal and WAL files of the live database belong to that
 // file: they never go into an archive, and a stale one must not sit beside a
 // restored database (SQLite would replay it into the wrong file).
+Result cancelledResult()
+{
+    Result r = fail(cancelledText(), QString());
+    r.cancelled = true;
+    return r;
+}
+
 bool isDatabaseCompanion(const QString &rel)
 {
     return rel == kDbFile + QStringLiteral("-journal") || rel == kDbFile + QStringLiteral("-wal")
@@ -600,7 +607,7 @@ Result writeArchive(const QString &dbFolder, const QString &archivePath, const D
         zip_discard(za);
         QFile::remove(tempPath);
         if (progress && progress->cancel.load())
-            return fail(cancelledText(), QString());
+            return cancelledResult();
         return fail(backupFailedText(), QStringLiteral("%1（%2）").arg(cannotWrite, error));
     }
     QString error;
@@ -685,7 +692,7 @@ Result restoreArchive(const QString &archivePath, const QString &dbFolder, const
     QSet<QString> restored;
     for (const Entry &e : found.entries) {
         if (progress && progress->cancel.load())
-            return fail(cancelledText(), QString());
+            return cancelledResult();
         const QString path = work + QLatin1Char('/') + e.name;
         if (e.isFolder) {
             if (!QDir().mkpath(path))
@@ -751,7 +758,7 @@ Result restoreArchive(const QString &archivePath, const QString &dbFolder, const
     }
 
     if (progress && progress->cancel.load())
-        return fail(cancelledText(), QString());
+        return cancelledResult();
 
     QString before;
     if (hadFolder) {

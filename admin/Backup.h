@@ -29,7 +29,8 @@ struct Progress
 struct Result
 {
     bool ok = false;
-    QString message; // the text for the user
+    bool cancelled = false; // stopped at the user's request, nothing changed
+    QString message;        // the text for the user
     QString detail;  // what exactly failed, or a note on a success
 };
 

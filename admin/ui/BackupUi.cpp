@@ -6,18 +6,13 @@
 #include "app/Clock.h"
 #include "app/SysParams.h"
 #include "app/TDM.h"
+#include "app/ui/LongWork.h"
 #include "app/ui/MsgBox.h"
 #include "app/ui/ProgramEnd.h"
 #include "app/ui/TfrmPassInput.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
-
-#include <atomic>
 
 namespace BackupUi {
 namespace {
@@ -47,7 +42,7 @@ QString withDetail(const Backup::Result &r)
 
 void showResult(QWidget *parent, const Backup::Result &r)
 {
-    if (r.ok)
+    if (r.ok || r.cancelled)
         MsgBox::information(parent, withDetail(r));
     else
         MsgBox::error(parent, withDetail(r));
@@ -64,63 +59,15 @@ Backup::Result runWithProgress(QWidget *parent, const QString &title,
                                const std::function<Backup::Result(Backup::Progress &)> &work)
 {
     Backup::Progress progress;
-    std::atomic<qint64> bytesDone{0};
-    std::atomic<qint64> bytesTotal{0};
-    std::atomic<int> filesDone{0};
-    std::atomic<int> filesTotal{0};
-    progress.report = [&](int fd, int ft, qint64 bd, qint64 bt) {
-        filesDone = fd;
-        filesTotal = ft;
-        bytesDone = bd;
-        bytesTotal = bt;
+    WorkProgress shown;
+    progress.report = [&shown](int filesDone, int filesTotal, qint64 bytesDone, qint64 bytesTotal) {
+        shown.itemsDone = filesDone;
+        shown.itemsTotal = filesTotal;
+        shown.bytesDone = bytesDone;
+        shown.bytesTotal = bytesTotal;
     };
-
     Backup::Result result;
-    std::atomic<bool> done{false};
-    QThread *thread = QThread::create([&] {
-        result = work(progress);
-        done = true;
-    });
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-
-    // A quick run shows nothing; the windows keep painting but take no input.
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!done && !thread->isFinished() && !MsgBox::isScripted()) {
-        QProgressDialog dlg(parent);
-        dlg.setWindowTitle(title);
-        dlg.setLabelText(title + QStringLiteral("，请稍候……"));
-        dlg.setCancelButtonText(QStringLiteral("取消"));
-        dlg.setRange(0, 1000);
-        dlg.setMinimumDuration(0);
-        dlg.setAutoClose(false);
-        dlg.setAutoReset(false);
-        dlg.setWindowModality(Qt::ApplicationModal);
-        QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&] {
-            progress.cancel = true;
-            dlg.setLabelText(QStringLiteral("正在取消……"));
-        });
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &dlg, [&] {
-            const qint64 total = bytesTotal;
-            if (total > 0)
-                dlg.setValue(int(std::min<qint64>(1000, bytesDone * 1000 / total)));
-            if (filesTotal > 0 && !progress.cancel)
-                dlg.setLabelText(QStringLiteral("%1，请稍候……（%2 / %3 个文件）").arg(title).arg(filesDone).arg(filesTotal));
-        });
-        tick.start(100);
-        dlg.show();
-        if (!thread->isFinished())
-            loop.exec();
-        tick.stop();
-    } else if (!thread->isFinished()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    thread->wait();
-    delete thread;
+    runLongWork(parent, title, shown, progress.cancel, [&] { result = work(progress); });
     return result;
 }
 

@@ -360,7 +360,8 @@ void TestBackup::cancelLeavesEverythingAsItWas()
         progress.cancel = true;
     };
     Backup::Result r = Backup::writeArchive(dbFolder(), archive(), m_db.config(), &progress);
-    QVERIFY(!r.ok);
+    QVERIFY(!r.ok && r.cancelled);
+    QCOMPARE(r.message, QStringLiteral("操作已取消，数据未作任何改动。"));
     QVERIFY(reports > 0);
     QCOMPARE(fileBytes(archive()), old);
     QCOMPARE(leftovers(Backup::defaultFolder()), QStringList());
@@ -370,7 +371,7 @@ void TestBackup::cancelLeavesEverythingAsItWas()
     progress.cancel = false;
     reports = 0;
     r = Backup::restoreArchive(archive(), dbFolder(), m_db.config(), &progress);
-    QVERIFY(!r.ok);
+    QVERIFY(!r.ok && r.cancelled);
     QVERIFY(reports > 0);
     QVERIFY(readTree(dbFolder(), false) == before);
     QCOMPARE(leftovers(m_db.installDir()), QStringList());
