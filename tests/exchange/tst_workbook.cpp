@@ -36,6 +36,7 @@ private slots:
     void zipBomb();
     void refused_data();
     void refused();
+    void xlsThroughFreeXL();
     void corpus_data();
     void corpus();
 
@@ -510,6 +511,34 @@ void TestWorkbook::refused()
     QVERIFY2(message.startsWith(error), qPrintable(message));
     QVERIFY(!Workbook::open(path(QStringLiteral("no-such-file.xls")), &message));
     QVERIFY(!message.isEmpty());
+}
+
+void TestWorkbook::xlsThroughFreeXL()
+{
+    // Fixtures written by tests/exchange/make_xls_fixtures.py.
+    const QString dir = QStringLiteral(QUILLON_TEST_DATA "/xls/");
+    QString error;
+    auto book = Workbook::open(dir + QStringLiteral("lots-biff8.xls"), &error);
+    QVERIFY2(book, qPrintable(error));
+    QCOMPARE(book->sheetNames(), QStringList(QStringLiteral("拍品表$")));
+    SheetTable t;
+    QVERIFY2(book->readSheet(QStringLiteral("拍品表$"), &t, &error), qPrintable(error));
+    QCOMPARE(t.columns, QStringList({QStringLiteral("拍品编号"), QStringLiteral("起拍价"), QStringLiteral("成交日"),
+                                     QStringLiteral("备注")}));
+    QCOMPARE(t.types, QList<Type>({Type::Text, Type::Number, Type::DateTime, Type::Text}));
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.cell(0, 0).text, QStringLiteral("A001"));
+    QCOMPARE(t.cell(0, 1).number, 12000.5);
+    QCOMPARE(t.cell(1, 1).number, 1e20);
+    QCOMPARE(t.cell(0, 2).dateTime, dt(2024, 5, 18));
+    QCOMPARE(t.cell(1, 2).dateTime, dt(2024, 5, 18, 14, 30));
+    QCOMPARE(t.cell(0, 3).text, QStringLiteral("7"));
+    QCOMPARE(t.cell(1, 3).text, QStringLiteral("另附"));
+
+    QVERIFY(!Workbook::open(dir + QStringLiteral("filepass-biff8.xls"), &error));
+    QCOMPARE(error, Workbook::encryptedText());
+    QVERIFY(!Workbook::open(dir + QStringLiteral("truncated-biff8.xls"), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("工作簿已损坏")), qPrintable(error));
 }
 
 void TestWorkbook::corpus_data()
