@@ -6,6 +6,7 @@
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
 #include "catalogue/ui/TfrmProvider.h"
+#include "exchange/ui/TfrmPartyImport.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,8 +51,10 @@ TfrmProviderList::TfrmProviderList(TDM &dm, bool picking, QWidget *parent)
     m_delete->setObjectName(QStringLiteral("btnDelete"));
     m_import->setObjectName(QStringLiteral("btnImport"));
     m_exit->setObjectName(QStringLiteral("btnExit"));
-    // The consignor workbook import is not available in this version.
-    m_import->setEnabled(false);
+    connect(m_import, &QPushButton::clicked, this, [this] {
+        if (ShowPartyImport(this, m_dm, TfrmPartyImport::What::Consignors))
+            ReadyData();
+    });
     m_select->setVisible(picking);
     for (QPushButton *b : {m_query, m_select, m_add, m_edit, m_delete, m_import, m_exit})
         b->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "registration/ui/RegisterPage.h"
 
 #include "app/TDM.h"
+#include "exchange/ui/TfrmPartyImport.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
@@ -64,7 +65,8 @@ RegisterPage::RegisterPage(TDM &dm, QWidget *parent)
         // Previewing marks the notice as printed.
         query();
     });
-    m_btnImport->setEnabled(false);
+    connect(m_btnImport, &QPushButton::clicked, this,
+            [this] { ShowPartyImport(window(), m_dm, TfrmPartyImport::What::Registrations); });
     m_btnRefund->setEnabled(false);
 
     connect(m_printed, &QComboBox::activated, this, &RegisterPage::query);
@@ -174,7 +176,9 @@ void RegisterPage::registrationChanged()
 
 void RegisterPage::pollSavedFlag()
 {
-    if (!TfrmRegisterEdit::takeSavedFlag())
+    // Either flag: both must be taken.
+    const bool saved = TfrmRegisterEdit::takeSavedFlag();
+    if (!takeRegistrationsImportedFlag() && !saved)
         return;
     m_timerRegRef->stop();
     query();

@@ -4,6 +4,7 @@
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
+#include "exchange/ui/TfrmPartyImport.h"
 #include "registration/ui/TfrmClient.h"
 
 #include <QComboBox>
@@ -64,8 +65,10 @@ TfrmCLientList::TfrmCLientList(TDM &dm, Mode mode, QWidget *parent) : QDialog(pa
     m_btnImport = makeButton(QStringLiteral("从Excel导入"), QStringLiteral("btnImport"), this);
     m_btnSelect = makeButton(QStringLiteral("选中(&S)"), QStringLiteral("btnSelect"), this);
     m_btnExit = makeButton(QStringLiteral("退出(&X)"), QStringLiteral("btnExit"), this);
-    // The bidder import is not available yet.
-    m_btnImport->setEnabled(false);
+    connect(m_btnImport, &QPushButton::clicked, this, [this] {
+        if (ShowPartyImport(this, m_dm, TfrmPartyImport::What::Bidders))
+            query();
+    });
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_btnAdd, m_btnEdit, m_btnDelete, m_btnImport})
         buttons->addWidget(b);

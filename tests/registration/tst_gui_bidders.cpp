@@ -196,7 +196,7 @@ void TestGuiBidders::listFindsEditsAndDeletes()
     QVERIFY(!list.m_btnSelect->isVisibleTo(&list));
     QVERIFY(list.m_btnAdd->isVisibleTo(&list) && list.m_btnEdit->isVisibleTo(&list)
             && list.m_btnDelete->isVisibleTo(&list));
-    QVERIFY(!list.m_btnImport->isEnabled());
+    QVERIFY(list.m_btnImport->isEnabled());
     QCOMPARE(list.m_grid->rowCount(), 4);
     const int areaCol = list.m_grid->model()->columnOf(QStringLiteral("AreaClass"));
     list.m_grid->selectId(ww);

@@ -167,7 +167,7 @@ void TestGuiRegistrations::pageListsRefundsChangesAndDeletes()
     QCOMPARE(lots->rowCount(), 1);
     for (const char *on : {"btnPrintList", "btnPrintNotice"})
         QVERIFY(page.findChild<QPushButton *>(QLatin1String(on))->isEnabled());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
+    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
 
     // Refund: asked, stored, the row stays until the next query.
     MsgBox::queueAnswer(true);
