@@ -105,7 +105,11 @@ QDateTime excelSerialToDateTime(double serial, bool date1904)
     if (!std::isfinite(serial) || serial < 0)
         return {};
     double days = std::floor(serial);
-    const qint64 msecs = qint64(std::llround((serial - days) * 86400000.0));
+    qint64 msecs = qint64(std::llround((serial - days) * 86400000.0));
+    if (msecs >= 86400000) {
+        msecs -= 86400000;
+        days += 1;
+    }
     QDate date;
     if (date1904) {
         date = QDate(1904, 1, 1).addDays(qint64(days));
@@ -121,8 +125,9 @@ QDateTime excelSerialToDateTime(double serial, bool date1904)
     }
     if (!date.isValid() || date > QDate(9999, 12, 31))
         return {};
-    QDateTime dt(date, QTime(0, 0));
-    return dt.addMSecs(msecs);
+    // Built in one go: every local date-time construction asks the time zone
+    // database, which costs more than reading the cell.
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 bool isDateNumberFormat(int numFmtId, const QString &formatCode)
@@ -195,9 +200,11 @@ bool buildSheetTable(std::vector<SheetCell> cells, SheetTable *out, QString *err
     if (cells.empty())
         return true;
     // A cell written twice keeps its last value.
-    std::stable_sort(cells.begin(), cells.end(), [](const SheetCell &a, const SheetCell &b) {
+    const auto before = [](const SheetCell &a, const SheetCell &b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
+    };
+    if (!std::is_sorted(cells.begin(), cells.end(), before))
+        std::stable_sort(cells.begin(), cells.end(), before);
     int minCol = cells.front().column;
     int maxCol = minCol;
     int rows = 0;
