@@ -5,7 +5,11 @@
 
 QString chooseWorkbook(QWidget *parent)
 {
+    return chooseWorkbook(parent, AppPaths::ExePath() + QStringLiteral("BasicExcel/"));
+}
+
+QString chooseWorkbook(QWidget *parent, const QString &folder)
+{
     return FileDialog::getOpenFileName(parent, QStringLiteral("选择用来导入的数据文件"),
-                                       QStringLiteral("Excel 数据文件(*.xls *.xlsx)"),
-                                       AppPaths::ExePath() + QStringLiteral("BasicExcel/"));
+                                       QStringLiteral("Excel 数据文件(*.xls *.xlsx)"), folder);
 }

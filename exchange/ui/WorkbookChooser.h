@@ -8,3 +8,5 @@ class QWidget;
 // installation folder where the blank templates are kept; .xls and .xlsx
 // alike. Empty when the operator cancels.
 QString chooseWorkbook(QWidget *parent);
+// The same dialog starting in another folder (ending with '/').
+QString chooseWorkbook(QWidget *parent, const QString &folder);

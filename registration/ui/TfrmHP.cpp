@@ -4,6 +4,7 @@
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
+#include "exchange/ui/TfrmHPImport.h"
 #include "registration/PaddleStore.h"
 #include "registration/ui/TfrmHPEdit.h"
 
@@ -56,8 +57,10 @@ TfrmHP::TfrmHP(TDM &dm, int pubId, QWidget *parent)
         b->setAutoDefault(false);
     }
     m_btnFind->setAutoDefault(false);
-    // The paddle import from Excel comes with the import window.
-    m_btnImport->setEnabled(false);
+    connect(m_btnImport, &QPushButton::clicked, this, [this] {
+        if (ShowHPImport(this, m_dm))
+            query();
+    });
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_btnAdd, m_btnEdit, m_btnDelete, m_btnImport})
         buttons->addWidget(b);

@@ -11,9 +11,13 @@
 #include "app/ui/Shell.h"
 #include "exchange/PartyImport.h"
 #include "exchange/ui/SheetGrid.h"
+#include "exchange/ui/ColumnMapGrid.h"
+#include "exchange/ui/TfrmHPImport.h"
 #include "exchange/ui/TfrmPartyImport.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -52,6 +56,7 @@ private slots:
 
     void consignorsFromTheSheet();
     void registrationsRefusedThenImported();
+    void paddlesFromAnySheet();
 
 private:
     QString value(const QString &sql, const QVariantList &params = {}) { return m_dm.GetDataBySQL(sql, params); }
@@ -156,6 +161,57 @@ void TestPartyImportWindows::registrationsRefusedThenImported()
     QCOMPARE(value(QStringLiteral("SELECT BillID FROM TRegisterMain")), QStringLiteral("BM202612-0001"));
     QVERIFY(takeRegistrationsImportedFlag());
     QVERIFY(!takeRegistrationsImportedFlag());
+}
+
+void TestPartyImportWindows::paddlesFromAnySheet()
+{
+    QVERIFY(m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), 3}}) > 0);
+    const QString book = AppPaths::ExePath() + QStringLiteral("号牌.xlsx");
+    {
+        lxw_workbook *wb = workbook_new(QFile::encodeName(book).constData());
+        lxw_worksheet *notes = workbook_add_worksheet(wb, "说明");
+        worksheet_write_string(notes, 0, 0, "号码", nullptr);
+        worksheet_write_number(notes, 1, 0, 77, nullptr);
+        lxw_worksheet *paddles = workbook_add_worksheet(wb, "号牌");
+        worksheet_write_string(paddles, 0, 0, "序号", nullptr);
+        worksheet_write_string(paddles, 0, 1, "广告牌编码", nullptr);
+        for (int r = 1; r <= 4; ++r) {
+            worksheet_write_number(paddles, lxw_row_t(r), 0, r, nullptr);
+            worksheet_write_number(paddles, lxw_row_t(r), 1, r + 2, nullptr); // 3 is there already
+        }
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+    }
+    ModalDialog<TfrmHPImport> window([&](TfrmHPImport *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Excel数据导入工具"));
+        QPushButton *map = d->findChild<QPushButton *>(QStringLiteral("btnMap"));
+        QCOMPARE(map->toolTip(), ColumnMapGrid::chooseWorkbookFirstText());
+        FileDialog::queueFileName(book);
+        QVERIFY(press(d, "btnChoose"));
+        // The first sheet opens; nothing there is called "广告牌编码".
+        QCOMPARE(d->sheetList()->count(), 2);
+        QCOMPARE(d->sheetList()->currentItem()->text(), QStringLiteral("说明$"));
+        QCOMPARE(d->mapGrid()->mapped(0), QString());
+        QVERIFY(press(d, "btnImport"));
+        QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("请指定数据对应列！"));
+        // Mapped by hand through "对应设定", then the other sheet maps itself.
+        QVERIFY(press(map));
+        QMenu *menu = d->mapGrid()->findChild<QMenu *>(QStringLiteral("menuSheetColumns"));
+        QVERIFY(menu);
+        QVERIFY(chooseMenuEntry(menu, QStringLiteral("号码")));
+        QCOMPARE(d->mapGrid()->mapped(0), QStringLiteral("号码"));
+        menu->close();
+        d->sheetList()->setCurrentRow(1);
+        QCOMPARE(d->grid()->model()->rowCount(), 4);
+        QCOMPARE(d->mapGrid()->mapped(0), QStringLiteral("广告牌编码"));
+        QVERIFY(press(d, "btnImport"));
+        QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("导入数据结束，请在基本信息\\号牌管理中查看！"));
+        QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
+        QVERIFY(press(d, "btnExit"));
+    });
+    QVERIFY(ShowHPImport(nullptr, m_dm));
+    QVERIFY(window.verify());
+    QCOMPARE(value(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("4"));
+    QVERIFY(value(QStringLiteral("SELECT ID FROM THP WHERE HPCode = 77")).isEmpty());
 }
 
 QTEST_MAIN(TestPartyImportWindows)

@@ -107,7 +107,7 @@ void TestGuiPaddles::managementAddsEditsAndDeletes()
              int(Qt::AlignHCenter));
     QVERIFY(list.m_grid->view()->isColumnHidden(0));
     QVERIFY(!list.m_btnSelect->isVisibleTo(&list));
-    QVERIFY(list.m_btnImport->isVisibleTo(&list) && !list.m_btnImport->isEnabled());
+    QVERIFY(list.m_btnImport->isVisibleTo(&list) && list.m_btnImport->isEnabled());
 
     // "新增(&A)": a new paddle is in use; after the save it is the current row.
     {
