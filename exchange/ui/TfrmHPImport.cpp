@@ -75,15 +75,9 @@ TfrmHPImport::~TfrmHPImport() = default;
 void TfrmHPImport::chooseWorkbook()
 {
     // The paddle lists are kept anywhere: the dialog starts in the installation folder.
-    const QString path = ::chooseWorkbook(this, AppPaths::ExePath());
-    if (path.isEmpty())
+    std::unique_ptr<Workbook> book = chooseAndOpenWorkbook(this, AppPaths::ExePath());
+    if (!book)
         return;
-    QString error;
-    std::unique_ptr<Workbook> book = Workbook::open(path, &error);
-    if (!book) {
-        MsgBox::error(this, QStringLiteral("确认选择的数据文件是正确的数据文件！"));
-        return;
-    }
     m_book = std::move(book);
     m_grid->clear();
     m_sheets->blockSignals(true);

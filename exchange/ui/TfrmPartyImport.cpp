@@ -1,5 +1,6 @@
 #include "exchange/ui/TfrmPartyImport.h"
 
+#include "app/AppPaths.h"
 #include "app/TDM.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/MsgBox.h"
@@ -91,15 +92,12 @@ QString TfrmPartyImport::sheetName() const
 
 void TfrmPartyImport::chooseWorkbook()
 {
-    const QString path = ::chooseWorkbook(this);
-    if (path.isEmpty())
+    QString path;
+    std::unique_ptr<Workbook> book =
+        chooseAndOpenWorkbook(this, AppPaths::ExePath() + QStringLiteral("BasicExcel/"), &path);
+    if (!book)
         return;
     QString error;
-    std::unique_ptr<Workbook> book = Workbook::open(path, &error);
-    if (!book) {
-        MsgBox::error(this, QStringLiteral("确认选择的数据文件是正确的数据文件！"));
-        return;
-    }
     SheetTable table;
     const QString sheet = sheetName();
     if (!book->readSheet(sheet, &table, &error)) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "exchange/Workbook.h"
+
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -10,3 +14,8 @@ class QWidget;
 QString chooseWorkbook(QWidget *parent);
 // The same dialog starting in another folder (ending with '/').
 QString chooseWorkbook(QWidget *parent, const QString &folder);
+
+// The dialog, then the chosen workbook opened; a workbook that cannot be
+// opened says "确认选择的数据文件是正确的数据文件！". nullptr when cancelled
+// or refused; *path is the chosen file.
+std::unique_ptr<Workbook> chooseAndOpenWorkbook(QWidget *parent, const QString &folder, QString *path = nullptr);
