@@ -1,4 +1,5 @@
-// libFuzzer target for the workbook reader, seeded with xls files: any bytes
+// libFuzzer target for the workbook reader (built twice, seeded with xlsx or
+// with xls files; the reader tells the format by content): any bytes
 // are opened as a workbook and every sheet read. The result is a table
 // within the limits or a message, never a crash, a hang or a runaway
 // allocation.
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = g_dir->path() + QStringLiteral("/in.xls");
+    const QString path = g_dir->path() + QStringLiteral("/in." QUILLON_FUZZ_SUFFIX);
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
