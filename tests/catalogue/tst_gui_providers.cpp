@@ -80,7 +80,7 @@ void TestProviderWindows::manageAddFindSortDelete()
     TfrmProviderList list(m_dm, false);
     QCOMPARE(list.windowTitle(), QStringLiteral("拍品提供方(委托人)信息管理"));
     QVERIFY(!list.m_select->isVisibleTo(&list));
-    QVERIFY(!list.m_import->isEnabled());
+    QVERIFY(list.m_import->isEnabled());
     QVERIFY(list.ReadyData());
     QCOMPARE(list.m_grid->rowCount(), 1);
     const QList<GridColumn> &cols = list.m_grid->model()->columns();
