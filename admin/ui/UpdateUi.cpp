@@ -44,6 +44,8 @@ private:
         m_window->removeEventFilter(this);
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; the check waits the full 3 s.
+        timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(kUpdateCheckDelayMs);
         connect(timer, &QTimer::timeout, this, [this, timer] {
             timer->deleteLater();

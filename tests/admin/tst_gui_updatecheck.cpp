@@ -97,9 +97,10 @@ void TestGuiUpdateCheck::yesStartsUpdater()
     QWidget window;
     armUpdateCheck(&window);
     armUpdateCheck(&window); // armed once however often asked
+    // Started before the window shows, so it can only measure more than the timer.
     QElapsedTimer clock;
-    window.show();
     clock.start();
+    window.show();
 
     QTRY_COMPARE_WITH_TIMEOUT(askedCount(), 1, 15000);
     // Not before the 3 seconds are up.
