@@ -48,13 +48,7 @@ void showResult(QWidget *parent, const Backup::Result &r)
         MsgBox::error(parent, withDetail(r));
 }
 
-} // namespace
-
-void setQuiesceHook(std::function<void()> hook)
-{
-    quiesceHook() = std::move(hook);
-}
-
+// Runs an archive job through the long-work runner, its progress shown.
 Backup::Result runWithProgress(QWidget *parent, const QString &title,
                                const std::function<Backup::Result(Backup::Progress &)> &work)
 {
@@ -69,6 +63,13 @@ Backup::Result runWithProgress(QWidget *parent, const QString &title,
     Backup::Result result;
     runLongWork(parent, title, shown, progress.cancel, [&] { result = work(progress); });
     return result;
+}
+
+} // namespace
+
+void setQuiesceHook(std::function<void()> hook)
+{
+    quiesceHook() = std::move(hook);
 }
 
 void backupWithDialog(QWidget *parent, TDM &dm)

@@ -12,11 +12,6 @@ class TDM;
 // takes a moment a progress window offers to cancel.
 namespace BackupUi {
 
-// Runs work off the user-interface thread and returns its result. After a
-// short moment without a result a modal progress window appears.
-Backup::Result runWithProgress(QWidget *parent, const QString &title,
-                               const std::function<Backup::Result(Backup::Progress &)> &work);
-
 // "数据备份": the save dialog in Bak/, then the archive of DB/.
 void backupWithDialog(QWidget *parent, TDM &dm);
 

@@ -125,7 +125,13 @@ TfrmMainPM::TfrmMainPM(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     QDir().mkpath(m_exePath + QStringLiteral("BasicExcel"));
 }
 
-TfrmMainPM::~TfrmMainPM() = default;
+TfrmMainPM::~TfrmMainPM()
+{
+    // A timed backup still running reports to this window: it must end
+    // before the window's parts are gone.
+    disconnect(m_autoBackup, nullptr, this, nullptr);
+    m_autoBackup->stopAndWait();
+}
 
 QToolButton *TfrmMainPM::addTitleButton(const QString &objectName, const QString &text, const QString &hint)
 {

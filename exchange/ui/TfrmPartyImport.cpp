@@ -77,17 +77,14 @@ TfrmPartyImport::TfrmPartyImport(TDM &dm, What what, QWidget *parent) : QDialog(
     resize(820, 520);
 }
 
+PartyImport::Kind TfrmPartyImport::partyKind() const
+{
+    return m_what == What::Consignors ? PartyImport::Kind::Consignors : PartyImport::Kind::Bidders;
+}
+
 QString TfrmPartyImport::sheetName() const
 {
-    switch (m_what) {
-    case What::Consignors:
-        return PartyImport::sheetName(PartyImport::Kind::Consignors);
-    case What::Bidders:
-        return PartyImport::sheetName(PartyImport::Kind::Bidders);
-    case What::Registrations:
-        break;
-    }
-    return PartyImport::registrationSheetName();
+    return m_what == What::Registrations ? PartyImport::registrationSheetName() : PartyImport::sheetName(partyKind());
 }
 
 void TfrmPartyImport::chooseWorkbook()
@@ -116,9 +113,7 @@ void TfrmPartyImport::runImport()
         return;
     const SheetTable &sheet = m_grid->table();
     const QStringList required = m_what == What::Registrations ? PartyImport::registrationHeadings()
-                                 : m_what == What::Consignors
-                                     ? PartyImport::requiredHeadings(PartyImport::Kind::Consignors)
-                                     : PartyImport::requiredHeadings(PartyImport::Kind::Bidders);
+                                                               : PartyImport::requiredHeadings(partyKind());
     if (const QString missing = PartyImport::missingHeading(sheet, required); !missing.isEmpty()) {
         MsgBox::warning(this, missing);
         return;
@@ -134,17 +129,11 @@ void TfrmPartyImport::runImport()
     // The rows go through the program's own connection, which belongs to
     // this thread.
     PartyImport::Report report;
-    switch (m_what) {
-    case What::Consignors:
-        report = PartyImport::importParties(m_dm, sheet, PartyImport::Kind::Consignors);
-        break;
-    case What::Bidders:
-        report = PartyImport::importParties(m_dm, sheet, PartyImport::Kind::Bidders);
-        break;
-    case What::Registrations:
+    if (m_what == What::Registrations) {
         report = PartyImport::importRegistrations(m_dm, sheet);
         g_registrationsImported = g_registrationsImported || report.imported > 0;
-        break;
+    } else {
+        report = PartyImport::importParties(m_dm, sheet, partyKind());
     }
     m_imported += report.imported;
     showReport(report.lines);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/PartyImport.h"
 #include "exchange/Workbook.h"
 
 #include <QDialog>
@@ -29,6 +30,7 @@ private:
     void chooseWorkbook();
     void runImport();
     QString sheetName() const; // with "$"
+    PartyImport::Kind partyKind() const; // consignors or bidders
 
     TDM &m_dm;
     What m_what;
