@@ -134,8 +134,22 @@ void TestDeskDurability::killedDeskKeepsEveryShownBidAndWholeDeals()
             out += driver.readAllStandardOutput();
         }
         startupMs = std::max(startupMs, startup.elapsed());
+        // The kill falls after a random time or a random number of shown
+        // bids, whichever comes first, so a fast machine cannot finish the
+        // whole sale between two kills.
         const int delayMs = 20 + int(rng.bounded(381));
-        if (!driver.waitForFinished(lastRun ? 60000 : delayMs)) {
+        const int bidsBeforeKill = 3 + int(rng.bounded(40));
+        if (!lastRun) {
+            QElapsedTimer running;
+            running.start();
+            while (driver.state() == QProcess::Running && running.elapsed() < delayMs) {
+                if (out.count("\nSHOWN ") >= bidsBeforeKill)
+                    break;
+                driver.waitForReadyRead(2);
+                out += driver.readAllStandardOutput();
+            }
+        }
+        if (!driver.waitForFinished(lastRun ? 60000 : 0)) {
             QVERIFY2(!lastRun, "the uninterrupted run did not finish within a minute");
             QCOMPARE(::kill(pid_t(driver.processId()), SIGKILL), 0);
             QVERIFY(driver.waitForFinished(10000));
