@@ -1,6 +1,7 @@
 // Consignors, bidders, registrations and paddles from sheets into the
 // database, on both engines: what is written, what is skipped and reported,
 // and that a refused row leaves nothing behind.
+#include "SheetFixture.h"
 #include "TestDb.h"
 
 #include "app/Clock.h"
@@ -11,28 +12,6 @@
 
 namespace {
 using PartyImport::Kind;
-
-// A sheet from headings and rows of cells; a cell given as a double is a number.
-SheetTable makeSheet(const QStringList &headings, const QList<QVariantList> &rows)
-{
-    std::vector<SheetCell> cells;
-    for (int c = 0; c < headings.size(); ++c)
-        cells.push_back({0, c, CellValue::fromText(headings.at(c))});
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            const QVariant &v = rows.at(r).at(c);
-            if (v.typeId() == QMetaType::Double)
-                cells.push_back({r + 1, c, CellValue::fromNumber(v.toDouble())});
-            else if (!v.toString().isEmpty())
-                cells.push_back({r + 1, c, CellValue::fromText(v.toString())});
-        }
-    }
-    SheetTable t;
-    QString error;
-    if (!buildSheetTable(std::move(cells), &t, &error))
-        qFatal("sheet: %s", qPrintable(error));
-    return t;
-}
 
 QVariantList partyRow(const QString &code, const QString &name, const QString &mobile)
 {
