@@ -8,11 +8,13 @@ scripts/deps.sh
 
 BUILD=${QUILLON_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target quillon quillon-setup
+cmake --build "$BUILD" -j"$(nproc)" --target quillon quillon-xlsread quillon-setup
 
 DIST=${QUILLON_DIST_DIR:-dist}
 mkdir -p "$DIST"
 install -m 755 "$BUILD/quillon" "$DIST/quillon"
+# .xls workbooks are read by this helper, found beside the program.
+install -m 755 "$BUILD/quillon-xlsread" "$DIST/quillon-xlsread"
 "$BUILD/quillon-setup" "$DIST" "$(cd "$DIST" && pwd)/quillon"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,176 +1,23 @@
 #include "exchange/Workbook.h"
 
+#include "exchange/XlsReadStream.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QProcess>
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace WorkbookLimits;
-
-// ---------------------------------------------------------------------------
-// Cell values
-
-QVariant CellValue::toVariant() const
-{
-    switch (kind) {
-    case Kind::Empty:
-        return {};
-    case Kind::Text:
-        return text;
-    case Kind::Number:
-        return number;
-    case Kind::DateTime:
-        return dateTime;
-    case Kind::Boolean:
-        return number != 0;
-    }
-    return {};
-}
-
-QString CellValue::toText() const
-{
-    switch (kind) {
-    case Kind::Empty:
-        return {};
-    case Kind::Text:
-        return text;
-    case Kind::Number:
-        return workbookNumberText(number);
-    case Kind::DateTime:
-        return dateTime.time() == QTime(0, 0) ? dateTime.toString(QStringLiteral("yyyy-MM-dd"))
-                                              : dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case Kind::Boolean:
-        return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    }
-    return {};
-}
-
-CellValue CellValue::fromText(const QString &text)
-{
-    CellValue v;
-    if (!text.isEmpty()) {
-        v.kind = Kind::Text;
-        v.text = text;
-    }
-    return v;
-}
-
-CellValue CellValue::fromNumber(double value)
-{
-    CellValue v;
-    v.kind = Kind::Number;
-    v.number = value;
-    return v;
-}
-
-CellValue CellValue::fromDateTime(const QDateTime &value)
-{
-    CellValue v;
-    v.kind = Kind::DateTime;
-    v.dateTime = value;
-    return v;
-}
-
-CellValue CellValue::fromBool(bool value)
-{
-    CellValue v;
-    v.kind = Kind::Boolean;
-    v.number = value ? 1 : 0;
-    return v;
-}
-
-QString workbookNumberText(double value)
-{
-    if (!std::isfinite(value))
-        return QString::number(value);
-    // Whole numbers as digits (identity card numbers, codes), never "1e+17".
-    if (value == std::trunc(value) && std::fabs(value) < 1e21) {
-        QString s = QString::number(value, 'f', 0);
-        if (s == QLatin1String("-0"))
-            s = QStringLiteral("0");
-        return s;
-    }
-    return QString::number(value, 'g', 15);
-}
-
-QDateTime excelSerialToDateTime(double serial, bool date1904)
-{
-    if (!std::isfinite(serial) || serial < 0)
-        return {};
-    double days = std::floor(serial);
-    qint64 msecs = qint64(std::llround((serial - days) * 86400000.0));
-    if (msecs >= 86400000) {
-        msecs -= 86400000;
-        days += 1;
-    }
-    QDate date;
-    if (date1904) {
-        date = QDate(1904, 1, 1).addDays(qint64(days));
-    } else if (days < 60) {
-        // Excel counts 1900-01-01 as day 1 and then a 1900-02-29 that never was.
-        date = QDate(1899, 12, 31).addDays(qint64(days));
-        if (days == 0)
-            date = QDate(1899, 12, 30);
-    } else if (days == 60) {
-        date = QDate(1900, 2, 28);
-    } else {
-        date = QDate(1899, 12, 30).addDays(qint64(days));
-    }
-    if (!date.isValid() || date > QDate(9999, 12, 31))
-        return {};
-    // Built in one go: every local date-time construction asks the time zone
-    // database, which costs more than reading the cell.
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
-}
-
-bool isDateNumberFormat(int numFmtId, const QString &formatCode)
-{
-    if ((numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 27 && numFmtId <= 36)
-        || (numFmtId >= 45 && numFmtId <= 47) || (numFmtId >= 50 && numFmtId <= 58))
-        return true;
-    if (formatCode.isEmpty())
-        return false;
-    bool inQuotes = false;
-    int bracket = 0;
-    for (qsizetype i = 0; i < formatCode.size(); ++i) {
-        const QChar c = formatCode.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('"'))
-                inQuotes = false;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            inQuotes = true;
-        } else if (c == QLatin1Char('[')) {
-            ++bracket;
-        } else if (c == QLatin1Char(']')) {
-            bracket = std::max(0, bracket - 1);
-        } else if (bracket > 0) {
-            continue;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i; // the next character is shown as it stands
-        } else {
-            switch (c.toLower().unicode()) {
-            case 'y':
-            case 'm':
-            case 'd':
-            case 'h':
-            case 's':
-                return true;
-            default:
-                break;
-            }
-        }
-    }
-    return false;
-}
 
 // ---------------------------------------------------------------------------
 // The sheet table
@@ -283,7 +130,20 @@ bool buildSheetTable(std::vector<SheetCell> cells, SheetTable *out, QString *err
 // ---------------------------------------------------------------------------
 // Workbook
 
+namespace {
+QString &xlsReaderOverride()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
 Workbook::~Workbook() = default;
+
+void Workbook::setXlsReaderPath(const QString &path)
+{
+    xlsReaderOverride() = path;
+}
 
 QString Workbook::notWorkbookText()
 {
@@ -826,54 +686,123 @@ bool XlsxWorkbook::readCells(int sheet, std::vector<SheetCell> *cells, QStringLi
 // ---------------------------------------------------------------------------
 // .xls
 
-QString freexlErrorText(int code)
+// FreeXL runs in quillon-xlsread, never in this process: a crafted .xls has
+// made it over-read its buffers. The reader is started for the sheet names
+// and once for each sheet, and whatever it writes is checked before use.
+
+QString xlsReaderPath()
 {
-    return QStringLiteral("FreeXL 错误 %1").arg(code);
+    if (!xlsReaderOverride().isEmpty())
+        return xlsReaderOverride();
+    const QString env = qEnvironmentVariable("QUILLON_XLSREAD");
+    if (!env.isEmpty())
+        return env;
+    if (!QCoreApplication::instance())
+        return {};
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-xlsread");
+}
+
+constexpr int kNamesTimeoutMs = 10000;
+constexpr int kSheetTimeoutMs = 60000;
+
+// Runs the reader and collects its output, at most cap bytes. False with
+// *error when it could not run, ran too long, wrote too much, crashed or
+// failed.
+bool runXlsReader(const QStringList &args, int timeoutMs, qint64 cap, QByteArray *out, QString *error)
+{
+    const QString program = xlsReaderPath();
+    const QFileInfo info(program);
+    if (program.isEmpty() || !info.isFile() || !info.isExecutable()) {
+        *error = QStringLiteral("无法读取 .xls 工作簿：找不到读取程序 %1")
+                     .arg(program.isEmpty() ? QStringLiteral("quillon-xlsread") : program);
+        return false;
+    }
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args, QIODevice::ReadOnly);
+    if (!p.waitForStarted(timeoutMs)) {
+        *error = Workbook::damagedText(QStringLiteral("无法启动 .xls 读取程序：%1").arg(p.errorString()));
+        return false;
+    }
+    out->clear();
+    const auto stop = [&](const QString &why) {
+        p.kill();
+        p.waitForFinished(5000);
+        out->clear();
+        *error = why;
+        return false;
+    };
+    const auto timedOut = [&] {
+        return stop(Workbook::damagedText(QStringLiteral("读取超过 %1 秒，已中止").arg(timeoutMs / 1000)));
+    };
+    while (p.state() == QProcess::Running) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return timedOut();
+        if (p.bytesAvailable() == 0 && !p.waitForReadyRead(int(left)) && p.state() == QProcess::Running) {
+            // Its output is closed but it still runs: wait for the end.
+            if (!p.waitForFinished(int(std::max<qint64>(timeoutMs - clock.elapsed(), 1))))
+                return timedOut();
+        }
+        out->append(p.readAll());
+        if (out->size() > cap)
+            return stop(Workbook::tooLargeText(QStringLiteral("读取结果超过 %1 MB").arg(cap >> 20)));
+    }
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(int(std::max<qint64>(left, 1))))
+        return timedOut();
+    out->append(p.readAll());
+    if (out->size() > cap)
+        return stop(Workbook::tooLargeText(QStringLiteral("读取结果超过 %1 MB").arg(cap >> 20)));
+    if (p.exitStatus() == QProcess::CrashExit) {
+        out->clear();
+        *error = Workbook::damagedText(QStringLiteral(".xls 读取程序异常终止（信号 %1）").arg(p.exitCode()));
+        return false;
+    }
+    if (p.exitCode() != 0) {
+        out->clear();
+        *error = Workbook::damagedText(QStringLiteral(".xls 读取程序出错退出（代码 %1）").arg(p.exitCode()));
+        return false;
+    }
+    return true;
+}
+
+QString failureText(const XlsRead::Failure &f)
+{
+    switch (f.status) {
+    case XlsRead::Status::Ok:
+        break;
+    case XlsRead::Status::NotWorkbook:
+        return Workbook::notWorkbookText();
+    case XlsRead::Status::Encrypted:
+        return Workbook::encryptedText();
+    case XlsRead::Status::TooLarge:
+        return Workbook::tooLargeText(f.detail);
+    case XlsRead::Status::Damaged:
+        return Workbook::damagedText(f.detail);
+    case XlsRead::Status::Garbled:
+        return Workbook::damagedText(QStringLiteral(".xls 读取程序的输出无效（%1）").arg(f.detail));
+    }
+    return {};
 }
 
 class XlsWorkbook : public Workbook
 {
 public:
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-
     bool load(const QString &path, QString *error)
     {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
-            if (m_handle)
-                freexl_close(m_handle);
-            m_handle = nullptr;
-            if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
-                *error = notWorkbookText();
-            else if (isObfuscated(path))
-                *error = encryptedText();
-            else if (rc == FREEXL_INSUFFICIENT_MEMORY)
-                *error = tooLargeText(freexlErrorText(rc));
-            else
-                *error = damagedText(freexlErrorText(rc));
+        m_path = path;
+        QByteArray stream;
+        if (!runXlsReader({QStringLiteral("--names"), path}, kNamesTimeoutMs, XlsRead::kMaxNamesStreamBytes, &stream,
+                          error))
             return false;
-        }
-        unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-            *error = encryptedText();
+        const XlsRead::Failure f = XlsRead::readNames(stream, &m_names);
+        if (!f.ok()) {
+            *error = failureText(f);
             return false;
-        }
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-            *error = damagedText(QStringLiteral("无法读取工作表数"));
-            return false;
-        }
-        for (unsigned int i = 0; i < count && i < 65536; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name) {
-                *error = damagedText(QStringLiteral("无法读取第 %1 个工作表的名称").arg(i + 1));
-                return false;
-            }
-            m_names << QString::fromUtf8(name);
         }
         return true;
     }
@@ -889,87 +818,23 @@ public:
 protected:
     bool readCells(int sheet, std::vector<SheetCell> *cells, QStringList *notes, QString *error) override
     {
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) != FREEXL_OK
-            || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
-            *error = damagedText(QStringLiteral("无法读取工作表 %1").arg(m_names.at(sheet)));
+        QByteArray stream;
+        if (!runXlsReader({QStringLiteral("--sheet"), QString::number(sheet), m_path}, kSheetTimeoutMs,
+                          XlsRead::kMaxStreamBytes + 64, &stream, error))
+            return false;
+        std::vector<XlsRead::CellPos> cut;
+        const XlsRead::Failure f = XlsRead::readCells(stream, cells, &cut);
+        if (!f.ok()) {
+            *error = failureText(f);
             return false;
         }
-        if (rows > unsigned(kMaxRows) || columns > kMaxColumns) {
-            *error = tooLargeText(QStringLiteral("%1 行 × %2 列").arg(rows).arg(columns));
-            return false;
-        }
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue cv;
-                const int rc = freexl_get_cell_value(m_handle, r, c, &cv);
-                if (rc != FREEXL_OK) {
-                    *error = damagedText(QStringLiteral("单元格 %1：%2").arg(cellName(int(r), c), freexlErrorText(rc)));
-                    return false;
-                }
-                CellValue value;
-                bool cut = false;
-                switch (cv.type) {
-                case FREEXL_CELL_INT:
-                    value = CellValue::fromNumber(cv.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    if (std::isfinite(cv.value.double_value))
-                        value = CellValue::fromNumber(cv.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: {
-                    QString text;
-                    cut = cv.value.text_value && appendCapped(text, QString::fromUtf8(cv.value.text_value));
-                    value = CellValue::fromText(text);
-                    break;
-                }
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    const QString text = cv.value.text_value ? QString::fromUtf8(cv.value.text_value) : QString();
-                    QDateTime dt;
-                    if (cv.type == FREEXL_CELL_DATE)
-                        dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-                    else if (cv.type == FREEXL_CELL_DATETIME)
-                        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                    else
-                        dt = QDateTime(QDate(1899, 12, 30), QTime::fromString(text, QStringLiteral("HH:mm:ss")));
-                    value = dt.isValid() ? CellValue::fromDateTime(dt) : CellValue::fromText(text.left(kMaxCellChars));
-                    break;
-                }
-                default:
-                    break;
-                }
-                if (cut)
-                    *notes << cutNote(m_names.at(sheet), int(r), c);
-                if (!value.isEmpty()) {
-                    if (qint64(cells->size()) >= kMaxCells) {
-                        *error = tooManyCellsText();
-                        return false;
-                    }
-                    cells->push_back(SheetCell{int(r), c, std::move(value)});
-                }
-            }
-        }
+        for (const XlsRead::CellPos &c : cut)
+            *notes << cutNote(m_names.at(sheet), c.row, c.column);
         return true;
     }
 
 private:
-    static bool isObfuscated(const QString &path)
-    {
-        const void *h = nullptr;
-        unsigned int info = 0;
-        const bool yes = freexl_open_info(QFile::encodeName(path).constData(), &h) == FREEXL_OK
-                         && freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK
-                         && info == FREEXL_BIFF_OBFUSCATED;
-        if (h)
-            freexl_close(h);
-        return yes;
-    }
-
-    const void *m_handle = nullptr;
+    QString m_path;
     QStringList m_names;
 };
 

@@ -117,6 +117,11 @@ public:
     // *out is left empty and *error says why; nothing of the sheet is kept.
     bool readSheet(const QString &name, SheetTable *out, QString *error);
 
+    // .xls workbooks are read by the helper program quillon-xlsread, looked
+    // for at this path when one is set, else at $QUILLON_XLSREAD, else next
+    // to the running program. An empty path returns to that order.
+    static void setXlsReaderPath(const QString &path);
+
     // The messages, so that callers and tests compare the same texts.
     static QString notWorkbookText();  // "不是Excel工作簿"
     static QString encryptedText();    // "工作簿已加密，无法读取"
