@@ -4,6 +4,7 @@
 #include "app/TDM.h"
 #include "display/DefaultTemplates.h"
 #include "db/Schema.h"
+#include "exchange/BasicExcel.h"
 #include "tools/Artwork.h"
 
 #include <QDir>
@@ -85,14 +86,21 @@ Result layOut(const QString &root, const QString &assetsDir, const QString &exec
     if (!QFileInfo::exists(img + QStringLiteral("MainBack.bmp")))
         copyOver(img + QStringLiteral("MainBack1.BMP"), img + QStringLiteral("MainBack.bmp"), r.problems);
 
-    // The settlement report templates: an operator may have edited one, so
-    // only a missing one is put in place.
+    // The settlement report templates and the blank import workbooks: an
+    // operator may have edited one, so only a missing one is put in place.
     const QString reports = root + QStringLiteral("BasicExcel/");
     QDir().mkpath(reports);
     const QDir shippedReports(assetsDir + QStringLiteral("/BasicExcel/"));
-    for (const QFileInfo &fi : shippedReports.entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+    for (const QFileInfo &fi :
+         shippedReports.entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.xls")}, QDir::Files)) {
         if (!QFileInfo::exists(reports + fi.fileName()))
             copyOver(fi.absoluteFilePath(), reports + fi.fileName(), r.problems);
+    }
+    for (const QString &name : BasicExcel::templateNames()) {
+        const QString xlsx = reports + name + QStringLiteral(".xlsx");
+        QString error;
+        if (!QFileInfo::exists(xlsx) && !BasicExcel::writeXlsx(name, xlsx, &error))
+            r.problems << QStringLiteral("cannot write %1: %2").arg(xlsx, error);
     }
 
     writeDesktopEntry(root, executable, r.problems);

@@ -4,8 +4,10 @@
 #include <QStringList>
 
 // Lays out an installation folder: the folder layout, the shipped help and
-// skin files, the generated pictures, a desktop entry, and a fresh database
-// when none is there (an existing database is never touched).
+// skin files, the generated pictures, the blank Excel templates and report
+// layouts of BasicExcel/ (only missing ones: an edited one is kept), a
+// desktop entry, and a fresh database when none is there (an existing
+// database is never touched).
 namespace InstallLayout {
 
 struct Result
