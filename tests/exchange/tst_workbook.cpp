@@ -3,8 +3,11 @@
 // fuzzers' corpora for both formats.
 #include "CorpusRows.h"
 #include "exchange/Workbook.h"
+#include "exchange/XlsReadStream.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +40,10 @@ private slots:
     void refused_data();
     void refused();
     void xlsThroughFreeXL();
+    void xlsReaderStream();
+    void xlsReaderFaults_data();
+    void xlsReaderFaults();
+    void freexlOverReadSurvived();
     void corpus_data();
     void corpus();
 
@@ -539,6 +546,166 @@ void TestWorkbook::xlsThroughFreeXL()
     QCOMPARE(error, Workbook::encryptedText());
     QVERIFY(!Workbook::open(dir + QStringLiteral("truncated-biff8.xls"), &error));
     QVERIFY2(error.startsWith(QStringLiteral("工作簿已损坏")), qPrintable(error));
+}
+
+namespace {
+
+QByteArray cellsStream(const std::vector<SheetCell> &cells, const std::vector<XlsRead::CellPos> &cut)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    if (!XlsRead::writeCells(&b, cells, cut))
+        return {};
+    return b.data();
+}
+
+} // namespace
+
+void TestWorkbook::xlsReaderStream()
+{
+    // What quillon-xlsread writes comes back as it was; any cut or altered
+    // stream is refused as garbled, whatever it declares.
+    const QString longText = QString(WorkbookLimits::kMaxCellChars - 1, QLatin1Char('x')) + QChar(u'字');
+    const std::vector<SheetCell> cells = {
+        {0, 0, CellValue::fromText(QStringLiteral("拍品编号 \U0001F40E"))},
+        {0, 3, CellValue::fromNumber(1e20)},
+        {1, 0, CellValue::fromNumber(-0.5)},
+        {1, 1, CellValue::fromDateTime(dt(2024, 5, 18, 14, 30, 5))},
+        {2, 16383, CellValue::fromBool(true)},
+        {1048575, 2, CellValue::fromText(longText)},
+    };
+    const std::vector<XlsRead::CellPos> cut = {{1048575, 2}};
+    const QByteArray stream = cellsStream(cells, cut);
+    QCOMPARE(qint64(stream.size()), XlsRead::cellsStreamSize(cells, cut));
+    std::vector<SheetCell> back;
+    std::vector<XlsRead::CellPos> backCut;
+    QVERIFY(XlsRead::readCells(stream, &back, &backCut).ok());
+    QCOMPARE(back.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        QCOMPARE(back[i].row, cells[i].row);
+        QCOMPARE(back[i].column, cells[i].column);
+        QCOMPARE(back[i].value.kind, cells[i].value.kind);
+        QCOMPARE(back[i].value.toText(), cells[i].value.toText());
+        QCOMPARE(back[i].value.dateTime, cells[i].value.dateTime);
+    }
+    QCOMPARE(backCut.size(), size_t(1));
+    QCOMPARE(backCut[0].row, 1048575);
+
+    for (qsizetype n = 0; n < stream.size(); ++n) {
+        const XlsRead::Failure f = XlsRead::readCells(stream.left(n), &back, &backCut);
+        QVERIFY2(f.status == XlsRead::Status::Garbled, qPrintable(QString::number(n)));
+        QVERIFY(back.empty() && backCut.empty());
+    }
+    QCOMPARE(XlsRead::readCells(stream + 'x', &back, &backCut).status, XlsRead::Status::Garbled);
+    // A declared count the stream cannot hold is refused before anything is
+    // allocated for it.
+    QByteArray huge = stream.left(6) + QByteArray("\xff\xff\xff\x7f", 4);
+    QCOMPARE(XlsRead::readCells(huge, &back, &backCut).status, XlsRead::Status::Garbled);
+    // Values out of their bounds: a row past Excel's, an unknown kind, a
+    // text longer than a cell holds.
+    const auto altered = [&](qsizetype at, const QByteArray &bytes) {
+        QByteArray s = stream;
+        s.replace(at, bytes.size(), bytes);
+        return XlsRead::readCells(s, &back, &backCut).status;
+    };
+    QCOMPARE(altered(10, QByteArray("\x00\x00\x10\x00", 4)), XlsRead::Status::Garbled);
+    QCOMPARE(altered(18, QByteArray("\x09", 1)), XlsRead::Status::Garbled);
+    std::vector<SheetCell> tooLong = {{0, 0, CellValue::fromText(longText + QLatin1Char('y'))}};
+    QCOMPARE(XlsRead::readCells(cellsStream(tooLong, {}), &back, &backCut).status, XlsRead::Status::Garbled);
+
+    // Names and failures: names are not cells and the other way round.
+    QBuffer names;
+    names.open(QIODevice::WriteOnly);
+    QVERIFY(XlsRead::writeNames(&names, {QStringLiteral("拍品表"), QString()}));
+    QStringList back2;
+    QVERIFY(XlsRead::readNames(names.data(), &back2).ok());
+    QCOMPARE(back2, QStringList({QStringLiteral("拍品表"), QString()}));
+    QCOMPARE(XlsRead::readCells(names.data(), &back, &backCut).status, XlsRead::Status::Garbled);
+    QCOMPARE(XlsRead::readNames(stream, &back2).status, XlsRead::Status::Garbled);
+    QBuffer failure;
+    failure.open(QIODevice::WriteOnly);
+    QVERIFY(XlsRead::writeFailure(&failure, {XlsRead::Status::TooLarge, QStringLiteral("70000 行")}));
+    const XlsRead::Failure f = XlsRead::readCells(failure.data(), &back, &backCut);
+    QCOMPARE(f.status, XlsRead::Status::TooLarge);
+    QCOMPARE(f.detail, QStringLiteral("70000 行"));
+}
+
+void TestWorkbook::xlsReaderFaults_data()
+{
+    // A stand-in reader (a shell script) for each way the real one can fail,
+    // before the sheet names or while a sheet is read (it then hands the
+    // names request to the real reader).
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("atSheet");
+    QTest::addColumn<QString>("message");
+    const QString damaged = Workbook::damagedText(QString());
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$") << false << damaged;
+    QTest::newRow("crash reading a sheet") << QByteArray("kill -SEGV $$") << true << damaged;
+    QTest::newRow("junk") << QByteArray("printf 'junk junk junk'") << false << damaged;
+    QTest::newRow("junk for a sheet") << QByteArray("printf 'QXLR\\001\\002junk'") << true << damaged;
+    QTest::newRow("truncated names") << QByteArray("printf 'QXLR\\001\\001\\005\\000\\000\\000'") << false
+                                     << damaged;
+    QTest::newRow("huge cell count") << QByteArray("printf 'QXLR\\001\\002\\377\\377\\377\\377'") << true
+                                     << damaged;
+    QTest::newRow("no output") << QByteArray("exit 0") << true << damaged;
+    QTest::newRow("exit code") << QByteArray("exit 7") << false << damaged;
+    QTest::newRow("reader says too large")
+        << QByteArray("printf 'QXLR\\001\\000\\004\\001\\000\\000\\000\\061\\000END.'") << true
+        << Workbook::tooLargeText(QStringLiteral("1"));
+    QTest::newRow("missing") << QByteArray() << false << QStringLiteral("无法读取 .xls 工作簿：找不到读取程序");
+}
+
+void TestWorkbook::xlsReaderFaults()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, atSheet);
+    QFETCH(QString, message);
+    const auto restore = qScopeGuard([] { Workbook::setXlsReaderPath(QStringLiteral(QUILLON_XLSREAD)); });
+    const QString reader = path(QStringLiteral("xlsread-%1.sh").arg(QString::fromUtf8(QTest::currentDataTag())));
+    if (!script.isEmpty()) {
+        QFile f(reader);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\n");
+        if (atSheet)
+            f.write("[ \"$1\" = --names ] && exec '" + QFile::encodeName(QStringLiteral(QUILLON_XLSREAD)) + "' \"$@\"\n");
+        f.write(script + '\n');
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    Workbook::setXlsReaderPath(reader);
+    const QString lots = QStringLiteral(QUILLON_TEST_DATA "/xls/lots-biff8.xls");
+    QString error;
+    auto book = Workbook::open(lots, &error);
+    if (!atSheet) {
+        QVERIFY(!book);
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        return;
+    }
+    QVERIFY2(book, qPrintable(error));
+    SheetTable t;
+    QVERIFY(!book->readSheet(QStringLiteral("拍品表"), &t, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QCOMPARE(t.columnCount(), 0);
+}
+
+void TestWorkbook::freexlOverReadSurvived()
+{
+    // FreeXL over-reads a stack buffer on this file. It runs in the reader's
+    // process: this one gets a workbook or a message and goes on.
+    const QString file = QStringLiteral(QUILLON_TEST_DATA "/../exchange/known-freexl-iconv-underflow.xls");
+    QVERIFY(QFile::exists(file));
+    QString error;
+    auto book = Workbook::open(file, &error);
+    if (!book) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    for (const QString &name : book->sheetNames()) {
+        SheetTable t;
+        error.clear();
+        if (!book->readSheet(name, &t, &error))
+            QVERIFY(!error.isEmpty());
+    }
 }
 
 void TestWorkbook::corpus_data()
