@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 class TestBasicExcel : public QObject
@@ -27,6 +28,8 @@ private slots:
     void lotTemplateFollowsFreshParameterSet();
     void xlsxFormatting_data();
     void xlsxFormatting();
+    void xlsFormatting_data();
+    void xlsFormatting();
     void layoutKeepsEditedTemplates();
     void writeRefused();
 
@@ -51,6 +54,38 @@ bool readTemplate(const QString &path, QStringList *sheets, SheetTable *table, Q
         return false;
     *sheets = book->sheetNames();
     return !sheets->isEmpty() && book->readSheet(sheets->first(), table, error);
+}
+
+// The "Workbook" stream of an OLE2 compound file, following the FAT chain
+// (the FAT sectors listed in the header are enough for files this small).
+QByteArray workbookStream(const QByteArray &file)
+{
+    auto u32 = [&file](qsizetype at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    if (file.size() < 512 || !file.startsWith("\xD0\xCF\x11\xE0"))
+        return {};
+    const qsizetype sector = qsizetype(1) << qFromLittleEndian<quint16>(file.constData() + 30);
+    auto offset = [sector](quint32 s) { return (qsizetype(s) + 1) * sector; };
+    QList<quint32> fat;
+    for (quint32 i = 0; i < qMin<quint32>(u32(44), 109); ++i) {
+        const qsizetype at = offset(u32(76 + 4 * i));
+        for (qsizetype k = 0; k < sector / 4 && at + 4 * k + 4 <= file.size(); ++k)
+            fat << u32(at + 4 * k);
+    }
+    auto chain = [&](quint32 first, qsizetype size) {
+        QByteArray out;
+        for (quint32 s = first; s < quint32(fat.size()) && out.size() < size; s = fat.at(s))
+            out += file.mid(offset(s), sector);
+        return out.left(size);
+    };
+    const QByteArray dir = chain(u32(48), 64 * 1024);
+    for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir.constData() + e),
+                                                qFromLittleEndian<quint16>(dir.constData() + e + 64) / 2 - 1);
+        if (name == QLatin1String("Workbook"))
+            return chain(qFromLittleEndian<quint32>(dir.constData() + e + 116),
+                         qsizetype(qFromLittleEndian<quint32>(dir.constData() + e + 120)));
+    }
+    return {};
 }
 
 // "A", "B", … for the first 26 columns (enough for every template).
@@ -236,6 +271,73 @@ void TestBasicExcel::xlsxFormatting()
     // Every template starts with its code column.
     QVERIFY(columns.first().text);
     QVERIFY(codeColumns < columns.size());
+}
+
+void TestBasicExcel::xlsFormatting_data()
+{
+    xlsxFormatting_data();
+}
+
+// The same formatting in the BIFF8 records of the shipped .xls: headings in a
+// bold font, code columns and their headings with the built-in "@", column
+// widths, one frozen row.
+void TestBasicExcel::xlsFormatting()
+{
+    QFETCH(QString, name);
+    const QByteArray stream = workbookStream(fileBytes(folder() + name + QStringLiteral(".xls")));
+    QVERIFY(!stream.isEmpty());
+    auto u16 = [](const char *p) { return qFromLittleEndian<quint16>(p); };
+    QList<int> fontWeights; // by BIFF font index: there is no font 4
+    QList<QPair<int, int>> xfs; // font, format
+    QHash<int, int> cellXf;
+    QHash<int, int> columnXf;
+    QHash<int, double> columnWidth;
+    bool frozen = false;
+    int frozenRows = 0;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = u16(stream.constData() + at);
+        const int size = u16(stream.constData() + at + 2);
+        const char *d = stream.constData() + at + 4;
+        QVERIFY(at + 4 + size <= stream.size());
+        if (type == 0x0031) {
+            if (fontWeights.size() == 4)
+                fontWeights << 0;
+            fontWeights << u16(d + 6);
+        } else if (type == 0x00E0) {
+            xfs << qMakePair(int(u16(d)), int(u16(d + 2)));
+        } else if (type == 0x007D) {
+            for (int c = u16(d); c <= u16(d + 2); ++c) {
+                columnWidth.insert(c, u16(d + 4) / 256.0);
+                columnXf.insert(c, u16(d + 6));
+            }
+        } else if (type == 0x00FD) {
+            QCOMPARE(u16(d), quint16(0)); // row 1 only
+            cellXf.insert(u16(d + 2), u16(d + 4));
+        } else if (type == 0x023E) {
+            frozen = (u16(d) & 0x0008) != 0;
+        } else if (type == 0x0041) {
+            frozenRows = u16(d + 2);
+            QCOMPARE(u16(d), quint16(0)); // no frozen columns
+        }
+        at += 4 + size;
+        if (type == 0x000A && !cellXf.isEmpty())
+            break; // the sheet's EOF; zeros pad the stream after it
+    }
+    QVERIFY(frozen);
+    QCOMPARE(frozenRows, 1);
+
+    constexpr int kTextFormat = 49;
+    const QList<BasicExcel::Column> columns = BasicExcel::templateColumns(name);
+    QCOMPARE(cellXf.size(), columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        const BasicExcel::Column &col = columns.at(c);
+        const QPair<int, int> heading = xfs.value(cellXf.value(c, -1), {-1, -1});
+        QVERIFY2(fontWeights.value(heading.first) >= 700, qPrintable(col.heading));
+        const int expectedFormat = col.text ? kTextFormat : 0;
+        QCOMPARE(heading.second, expectedFormat);
+        QCOMPARE(xfs.value(columnXf.value(c, -1), {-1, -1}).second, expectedFormat);
+        QVERIFY2(columnWidth.value(c) >= col.width, qPrintable(col.heading));
+    }
 }
 
 // A template the operator edited stays as it is; a missing one comes back.
