@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace WorkbookLimits;
 
@@ -318,6 +319,9 @@ Failure readCells(const QByteArray &stream, std::vector<SheetCell> *cells, std::
     std::vector<SheetCell> out;
     const quint32 n = r.count(quint32(kMaxCells), 10, "单元格");
     out.reserve(n);
+    qint64 lastDay = std::numeric_limits<qint64>::min();
+    quint32 lastMs = 0;
+    QDateTime lastDateTime;
     for (quint32 i = 0; i < n && !r.failed(); ++i) {
         const quint32 row = r.number<quint32>();
         const quint32 column = r.number<quint32>();
@@ -346,7 +350,14 @@ Failure readCells(const QByteArray &stream, std::vector<SheetCell> *cells, std::
             const QDate date = QDate::fromJulianDay(day);
             if (!r.failed() && (!date.isValid() || date > QDate(9999, 12, 31) || ms >= 86400000u))
                 r.fail(QStringLiteral("日期无效"));
-            v = CellValue::fromDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms))));
+            // Building a local date-time asks the time zone database; a
+            // column of one date asks once.
+            if (day != lastDay || ms != lastMs) {
+                lastDateTime = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+                lastDay = day;
+                lastMs = ms;
+            }
+            v = CellValue::fromDateTime(lastDateTime);
             break;
         }
         case KindBoolean: {

@@ -67,9 +67,11 @@ XlsFile::~XlsFile()
         freexl_close(m_handle);
 }
 
-Failure XlsFile::open(const char *path)
+Failure XlsFile::open(const char *path, Contents contents)
 {
-    const int rc = freexl_open(path, &m_handle);
+    // For the names FreeXL need not load the cells, which takes most of
+    // the time of a large sheet.
+    const int rc = contents == Contents::NamesOnly ? freexl_open_info(path, &m_handle) : freexl_open(path, &m_handle);
     if (rc != FREEXL_OK) {
         if (m_handle)
             freexl_close(m_handle);
@@ -82,6 +84,7 @@ Failure XlsFile::open(const char *path)
             return tooLarge(freexlErrorText(rc));
         return damaged(freexlErrorText(rc));
     }
+    m_contents = contents;
     unsigned int info = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         return Failure{Status::Encrypted, {}};
@@ -101,7 +104,7 @@ Failure XlsFile::open(const char *path)
 
 Failure XlsFile::readCells(int sheet, std::vector<SheetCell> *cells, std::vector<XlsRead::CellPos> *cut)
 {
-    if (!m_handle || sheet < 0 || sheet >= m_names.size())
+    if (!m_handle || m_contents != Contents::Cells || sheet < 0 || sheet >= m_names.size())
         return damaged(QStringLiteral("没有第 %1 个工作表").arg(sheet + 1));
     unsigned int rows = 0;
     unsigned short columns = 0;

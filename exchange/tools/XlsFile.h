@@ -17,8 +17,10 @@ public:
     XlsFile &operator=(const XlsFile &) = delete;
     ~XlsFile();
 
-    // Opens the workbook and reads its sheet names.
-    XlsRead::Failure open(const char *path);
+    enum class Contents { Cells, NamesOnly };
+    // Opens the workbook and reads its sheet names; with NamesOnly no sheet
+    // can be read.
+    XlsRead::Failure open(const char *path, Contents contents = Contents::Cells);
     // The sheet names as FreeXL gives them (without "$").
     const QStringList &names() const { return m_names; }
     // The non-empty cells of a sheet, at most WorkbookLimits::kMaxCells of
@@ -28,5 +30,6 @@ public:
 
 private:
     const void *m_handle = nullptr;
+    Contents m_contents = Contents::Cells;
     QStringList m_names;
 };

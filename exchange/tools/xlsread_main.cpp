@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     bool written = false;
     try {
         XlsFile file;
-        XlsRead::Failure failure = file.open(path);
+        XlsRead::Failure failure = file.open(path, sheet < 0 ? XlsFile::Contents::NamesOnly : XlsFile::Contents::Cells);
         if (!failure.ok()) {
             written = XlsRead::writeFailure(&out, failure);
         } else if (sheet < 0) {
