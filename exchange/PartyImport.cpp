@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace PartyImport {
 namespace {
 
@@ -190,7 +192,7 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
         if (!depositText.isEmpty()) {
             bool isNumber = false;
             deposit = NormalizeNumberText(depositText).toDouble(&isNumber);
-            if (!isNumber) {
+            if (!isNumber || !std::isfinite(deposit)) { // toDouble takes "nan" and "inf" too
                 report.lines << rowText(n) + QStringLiteral("缴纳保证金%1不是数字，该行已经跳过！").arg(depositText);
                 continue;
             }

@@ -560,6 +560,10 @@ void TestImportWalk::saleDay()
         case 30:
             regRow(QString(), importedBidders.at(111), kPub1, QStringLiteral("五万"), 900.0);
             regLines << QStringLiteral("第%1行 缴纳保证金五万不是数字，该行已经跳过！").arg(n);
+            regRow(QString(), importedBidders.at(111), kPub1, QStringLiteral("NaN"), 905.0);
+            regLines << QStringLiteral("第%1行 缴纳保证金NaN不是数字，该行已经跳过！").arg(n + 1);
+            regRow(QString(), importedBidders.at(111), kPub1, QStringLiteral("inf"), 906.0);
+            regLines << QStringLiteral("第%1行 缴纳保证金inf不是数字，该行已经跳过！").arg(n + 2);
             break;
         case 40: // the paddle the database gives to 王建国 in the second announcement
             regRow(QString(), importedBidders.at(112), kPub2, 1.0, 100.0);
@@ -588,7 +592,7 @@ void TestImportWalk::saleDay()
         default: break;
         }
     }
-    QCOMPARE(regRows.size(), 152);
+    QCOMPARE(regRows.size(), 154);
     Book regBook{QStringLiteral("报名表"), headings[QStringLiteral("报名表")], {}, {}};
     regBook.textHeadings = {QStringLiteral("报名编号"), QStringLiteral("公告号"), QStringLiteral("竞价号牌")};
     const QStringList regOrder = PartyImport::registrationHeadings();
