@@ -3,8 +3,8 @@
 # saves them from Excel 97-2003: BIFF8 in an OLE2 compound file of any size
 # (as many FAT sectors as the stream needs), the shared string table split
 # into CONTINUE records past 8,224 bytes (a string's characters may be split
-# across two records, as Excel does), code columns formatted as text and
-# dates as date cells. The records themselves come from
+# across two records, as Excel does), numbers as RK records where Excel
+# writes them so, code columns formatted as text and dates as date cells. The records themselves come from
 # scripts/make-basic-excel.py, which writes the blank templates.
 #
 # Reads from stdin a JSON list of books:
@@ -53,6 +53,17 @@ def sst_records(strings):
     return rec(0x00FC, out[0]) + b''.join(rec(0x003C, part) for part in out[1:])
 
 
+def number_cell(r, c, xf_index, v):
+    """An RK record where Excel writes one (whole numbers and hundredths
+    that fit in 30 bits, dates among them), else a NUMBER record."""
+    v = float(v)
+    for scaled, flags in ((v, 2), (v * 100, 3)):
+        n = round(scaled)
+        if -(1 << 29) <= n < (1 << 29) and (n if flags == 2 else n / 100) == v:
+            return rec(0x027E, struct.pack('<HHHI', r, c, xf_index, ((n << 2) | flags) & 0xFFFFFFFF))
+    return rec(0x0203, struct.pack('<HHHd', r, c, xf_index, v))
+
+
 def serial(date_text):
     d = datetime.date.fromisoformat(date_text)
     return float((d - datetime.date(1899, 12, 30)).days)
@@ -79,9 +90,9 @@ def biff(book):
             if isinstance(v, str):
                 cells.append(rec(0x00FD, struct.pack('<HHHI', r, c, XF_TEXT if c in text_cols else XF_CELL, sst(v))))
             elif isinstance(v, dict):
-                cells.append(rec(0x0203, struct.pack('<HHHd', r, c, XF_DATE, serial(v['date']))))
+                cells.append(number_cell(r, c, XF_DATE, serial(v['date'])))
             else:
-                cells.append(rec(0x0203, struct.pack('<HHHd', r, c, XF_CELL, float(v))))
+                cells.append(number_cell(r, c, XF_CELL, v))
 
     g = bof(0x0005)
     g += rec(0x0042, struct.pack('<H', 1200))  # CODEPAGE: UTF-16
