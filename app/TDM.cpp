@@ -81,6 +81,7 @@ bool TDM::open(const DbConfig &config, QString *error)
 
 void TDM::close()
 {
+    m_kept.clear(); // before the connection goes
     m_depth = 0;
     m_rollbackOnly = false;
     if (QSqlDatabase::contains(connectionName())) {
@@ -128,6 +129,49 @@ bool TDM::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &pa
         m_lastError = q.lastError().text();
         return false;
     }
+    return true;
+}
+
+QSqlQuery *TDM::runKept(const QString &sql, const QVariantList &params)
+{
+    m_noSuchRow = false;
+    if (m_failedScopes > 0) {
+        m_lastError = QStringLiteral("the transaction could not begin: ") + m_beginError;
+        return nullptr;
+    }
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        if (m_kept.size() >= 64)
+            m_kept.clear();
+        auto q = std::make_unique<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            m_lastError = q->lastError().text();
+            return nullptr;
+        }
+        it = m_kept.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery *q = it->second.get();
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q->bindValue(int(i), params.at(i));
+    if (!q->exec()) {
+        m_lastError = q->lastError().text();
+        m_kept.erase(it); // prepared afresh next time
+        return nullptr;
+    }
+    return q;
+}
+
+bool TDM::scalar(const QString &sql, const QVariantList &params, QVariant *out, QString *error)
+{
+    QSqlQuery *q = runKept(sql, params);
+    if (!q) {
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    *out = q->next() ? q->value(0) : QVariant();
+    q->finish();
     return true;
 }
 
@@ -210,19 +254,25 @@ int TDM::insert(const QString &table, const Values &values, QString *error)
                                        .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (isPostgres())
         sql += QStringLiteral(" RETURNING ID");
-    QSqlQuery q(database());
-    if (!prepareAndRun(q, sql, params)) {
+    QSqlQuery *q = params.isEmpty() ? nullptr : runKept(sql, params);
+    QSqlQuery direct(database());
+    if (params.isEmpty()) {
+        if (prepareAndRun(direct, sql, params))
+            q = &direct;
+    }
+    if (!q) {
         if (error)
             *error = m_lastError;
         return -1;
     }
     QVariant id;
     if (isPostgres()) {
-        if (q.next())
-            id = q.value(0);
+        if (q->next())
+            id = q->value(0);
     } else {
-        id = q.lastInsertId();
+        id = q->lastInsertId();
     }
+    q->finish();
     bool ok = false;
     const int newId = id.toInt(&ok);
     if (!ok) {
@@ -371,4 +421,33 @@ void DbTransaction::rollback()
         return;
     m_active = false;
     m_dm.rollbackTransaction();
+}
+
+DbSavepoint::DbSavepoint(TDM &dm) : m_dm(dm)
+{
+    m_active = m_dm.transactionDepth() > 0 && !m_dm.inFailedTransaction()
+               && m_dm.exec(QStringLiteral("SAVEPOINT quillon_item"));
+}
+
+DbSavepoint::~DbSavepoint()
+{
+    if (m_active)
+        rollback();
+}
+
+bool DbSavepoint::release()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_dm.exec(QStringLiteral("RELEASE SAVEPOINT quillon_item"));
+}
+
+bool DbSavepoint::rollback()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_dm.exec(QStringLiteral("ROLLBACK TO SAVEPOINT quillon_item"))
+           && m_dm.exec(QStringLiteral("RELEASE SAVEPOINT quillon_item"));
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +47,11 @@ public:
     // Replaces items with the non-empty first-column values of every row; when
     // the query fails the list stays as it was and false is returned.
     bool GetDataBySQLToItems(const QString &sql, QStringList &items, const QVariantList &params = {});
+
+    // The first column of the first row (a null QVariant when there is no
+    // row); false and *error when the query fails. The statement stays
+    // prepared for the next call: for lookups repeated thousands of times.
+    bool scalar(const QString &sql, const QVariantList &params, QVariant *out, QString *error = nullptr);
 
     // A prepared, executed query; nullopt and *error on failure.
     std::optional<QSqlQuery> select(const QString &sql, const QVariantList &params = {},
@@ -90,6 +97,12 @@ private:
     void leaveFailedScope();
 
     bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
+    // A statement kept prepared (inserts and lookups that run again and
+    // again); nullptr and m_lastError when it cannot run. The caller reads
+    // it and calls finish().
+    QSqlQuery *runKept(const QString &sql, const QVariantList &params);
+
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;
 
     DbConfig m_config;
     QString m_lastError;
@@ -125,4 +138,27 @@ private:
     TDM &m_dm;
     bool m_active = false;
     bool m_failed = false;
+};
+
+// A savepoint inside the running transaction (a DbTransaction must be in
+// scope): rollback() undoes only what was done after it was set, and the
+// transaction goes on; release() keeps it. Going out of scope without either
+// rolls back to it. Long writers use it to write many whole items in one
+// transaction: an item that fails leaves nothing, the items before it stay.
+class DbSavepoint
+{
+public:
+    explicit DbSavepoint(TDM &dm);
+    ~DbSavepoint();
+    DbSavepoint(const DbSavepoint &) = delete;
+    DbSavepoint &operator=(const DbSavepoint &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool release();
+    // False when the engine could not undo; the transaction must then be rolled back.
+    bool rollback();
+
+private:
+    TDM &m_dm;
+    bool m_active = false;
 };

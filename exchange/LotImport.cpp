@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace LotImport {
@@ -77,9 +79,11 @@ QStringList ownerCandidates(const QString &pictureName)
     return out;
 }
 
-// A money or quantity cell: empty is 0, a number is itself, a text must
-// read as a number; anything else (a date, a word) is no number.
-std::optional<double> numberIn(const CellValue &cell)
+// A money or quantity cell in the lot's unit: empty is 0, a number is
+// itself, a text must read as a number; anything else (a date, a word) is no
+// number. A unit word typed in the cell counts: "5.2万" in a yuan lot is
+// 52000, "52000元" in a 万元 lot is 5.2.
+std::optional<double> numberIn(const CellValue &cell, int lotUnit)
 {
     switch (cell.kind) {
     case CellValue::Kind::Empty: return 0.0;
@@ -88,8 +92,13 @@ std::optional<double> numberIn(const CellValue &cell)
         const QString t = cell.text.trimmed();
         if (t.isEmpty())
             return 0.0;
-        if (const auto v = Money::parseAmount(t))
+        if (const auto v = Money::parseAmount(t)) {
+            if (t.endsWith(QStringLiteral("万")) || t.endsWith(QStringLiteral("万元")))
+                return lotUnit == Money::Yuan ? *v * 10000.0 : *v;
+            if (t.endsWith(QStringLiteral("元")))
+                return lotUnit == Money::Wan ? *v / 10000.0 : *v;
             return v;
+        }
         bool ok = false;
         const double v = t.toDouble(&ok); // scientific notation ("5.2E4")
         if (ok && std::isfinite(v))
@@ -292,8 +301,46 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
     int counter = int(dm.GetFltDataBySQL(QStringLiteral("MAX(PMSort) FROM TRes WHERE PubID = ?"), {options.pubId}));
     QHash<QString, int> consignors; // name → ID, committed ones only
 
+    // Lots are written in batches: each lot under a savepoint of its own
+    // (it is written whole or not at all), the batch committed every few
+    // hundred lots or every second, at a cancel and at the end. A crash
+    // loses at most the open batch, never part of a lot; the lots already
+    // imported are found again by their codes and skipped.
+    constexpr int kBatchLots = 500;
+    constexpr qint64 kBatchMs = 1000;
+    std::unique_ptr<DbTransaction> batch;
+    QElapsedTimer batchClock;
+    QStringList batchFiles;
+    int batchLots = 0, batchPictures = 0;
+    QHash<QString, int> batchConsignors;
+    auto stop = [&](int row, const QString &why) {
+        report.error = why;
+        report.stoppedAtRow = row + 1;
+    };
+    auto commitBatch = [&](int row) {
+        if (!batch)
+            return true;
+        const bool ok = batch->commit();
+        batch.reset();
+        if (!ok) {
+            for (const QString &f : std::as_const(batchFiles))
+                QFile::remove(f);
+            if (report.error.isEmpty())
+                stop(row, dm.lastError());
+        } else {
+            report.imported += batchLots;
+            report.pictures += batchPictures;
+            consignors.insert(batchConsignors);
+        }
+        batchFiles.clear();
+        batchConsignors.clear();
+        batchLots = batchPictures = 0;
+        return ok;
+    };
+
     const int total = sheet.rowCount();
-    for (int r = 0; r < total; ++r) {
+    int r = 0;
+    for (; r < total; ++r) {
         if (progress && !progress(r, total)) {
             report.cancelled = true;
             break;
@@ -305,13 +352,12 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             continue;
         }
         QString error;
-        auto found = dm.select(QStringLiteral("SELECT ID FROM TRes WHERE ResCode = ?"), {code}, &error);
-        if (!found) {
-            report.error = error;
-            report.stoppedAtRow = r + 1;
+        QVariant found;
+        if (!dm.scalar(QStringLiteral("SELECT ID FROM TRes WHERE ResCode = ?"), {code}, &found, &error)) {
+            stop(r, error);
             break;
         }
-        if (found->next()) {
+        if (!found.isNull()) {
             report.lines << QStringLiteral("编号为：%1的拍品已经存在，该拍品资料已经跳过！").arg(code);
             continue;
         }
@@ -322,7 +368,7 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
         QString refused;
         for (int k : {Qty, Start, Step, Deposit, Limit}) {
             const CellValue &cell = sheet.cell(r, col[k]);
-            const auto v = numberIn(cell);
+            const auto v = numberIn(cell, k == Qty ? -1 : moneyUnit);
             if (!v) {
                 refused = QStringLiteral("编号为：%1的拍品%2“%3”不是数值，该拍品资料已经跳过！")
                               .arg(code, keys.at(k).caption, cell.toText().left(40));
@@ -337,29 +383,49 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             continue;
         }
 
-        const QString consignorName = cellText(sheet, r, col[Consignor]).trimmed();
-        QStringList copied; // files of this lot, removed again if it is not written
-        int newConsignor = -1;
+        if (!batch) {
+            batch = std::make_unique<DbTransaction>(dm);
+            batchClock.start();
+            if (!batch->isActive()) {
+                batch.reset();
+                stop(r, dm.lastError());
+                break;
+            }
+        }
+        DbSavepoint lot(dm);
+        if (!lot.isActive()) {
+            stop(r, dm.lastError());
+            break;
+        }
+        QStringList copied; // this lot's files, removed again if it is not written
         auto failed = [&](const QString &why) {
-            for (const QString &f : copied)
+            for (const QString &f : std::as_const(copied))
                 QFile::remove(f);
-            report.error = why;
-            report.stoppedAtRow = r + 1;
+            if (!lot.rollback()) {
+                // The engine could not undo the lot alone: the whole batch goes.
+                batch->rollback();
+                batch.reset();
+                for (const QString &f : std::as_const(batchFiles))
+                    QFile::remove(f);
+            }
+            stop(r, why);
         };
 
-        DbTransaction tx(dm);
+        const QString consignorName = cellText(sheet, r, col[Consignor]).trimmed();
         int provId = -1;
+        bool newConsignor = false;
         if (!consignorName.isEmpty()) {
-            provId = consignors.value(consignorName, -1);
+            provId = consignors.value(consignorName, batchConsignors.value(consignorName, -1));
             if (provId < 0) {
-                auto q = dm.select(QStringLiteral("SELECT ID FROM TBuy WHERE UserType = 1 AND Name = ? ORDER BY ID"),
-                                   {consignorName}, &error);
-                if (!q) {
+                QVariant id;
+                if (!dm.scalar(QStringLiteral("SELECT MIN(ID) FROM TBuy WHERE UserType = 1 AND Name = ?"),
+                               {consignorName}, &id, &error)) {
                     failed(error);
                     break;
                 }
-                if (q->next()) {
-                    provId = q->value(0).toInt();
+                if (!id.isNull()) {
+                    provId = id.toInt();
+                    consignors.insert(consignorName, provId);
                 } else {
                     provId = dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), consignorName},
                                                                 {QStringLiteral("LinkName"), consignorName},
@@ -370,7 +436,7 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
                         failed(error);
                         break;
                     }
-                    newConsignor = provId;
+                    newConsignor = true;
                 }
             }
         }
@@ -454,17 +520,19 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             failed(error);
             break;
         }
-        if (!tx.commit()) {
+        if (!lot.release()) {
             failed(dm.lastError());
             break;
         }
-        if (newConsignor >= 0)
-            consignors.insert(consignorName, newConsignor);
-        else if (provId >= 0)
-            consignors.insert(consignorName, provId);
-        ++report.imported;
-        report.pictures += attached;
+        batchFiles << copied;
+        ++batchLots;
+        batchPictures += attached;
+        if (newConsignor)
+            batchConsignors.insert(consignorName, provId);
+        if ((batchLots >= kBatchLots || batchClock.elapsed() >= kBatchMs) && !commitBatch(r))
+            break;
     }
+    commitBatch(std::min(r, total - 1));
     if (progress && !report.cancelled && report.error.isEmpty())
         progress(total, total);
     return report;

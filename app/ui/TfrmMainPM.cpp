@@ -12,6 +12,7 @@
 #include "catalogue/ui/TfrmExdPara.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
+#include "exchange/ui/TfrmResImport.h"
 #include "display/ui/TfrmCalcPara.h"
 #include "display/ui/TfrmFaceModelList.h"
 #include "display/ui/TfrmGGSetup.h"
@@ -463,6 +464,7 @@ void TfrmMainPM::buildAuctionEntryPage()
         ShowEditRes(this, *dm, lotId, m_lotPanel->pubId(), m_lotPanel->pubCode(), &saved);
         return saved;
     });
+    m_lotPanel->setImporter([this, dm](int pubId) { return ShowResImport(this, *dm, pubId); });
 
     auto *split = new QSplitter(Qt::Horizontal, page);
     split->setChildrenCollapsible(false);

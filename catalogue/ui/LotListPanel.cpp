@@ -57,7 +57,7 @@ LotListPanel::LotListPanel(TDM &dm, QWidget *parent)
     m_grid->setColumns(LotStore::listColumns());
     m_grid->setExportTitle(title());
 
-    // The Excel import of lots comes with its own window.
+    // The Excel import of lots comes with its own window, given by setImporter().
     m_import->setEnabled(false);
     m_add->setEnabled(false);
     updateButtons();
@@ -74,6 +74,7 @@ LotListPanel::LotListPanel(TDM &dm, QWidget *parent)
     connect(m_provButton, &QPushButton::clicked, this, &LotListPanel::chooseProvider);
     connect(m_query, &QPushButton::clicked, this, &LotListPanel::RreadyPubResList);
     connect(m_add, &QPushButton::clicked, this, &LotListPanel::addLot);
+    connect(m_import, &QPushButton::clicked, this, &LotListPanel::importLots);
     connect(m_edit, &QPushButton::clicked, this, &LotListPanel::editLot);
     connect(m_delete, &QPushButton::clicked, this, &LotListPanel::deleteLot);
     connect(m_excel, &QPushButton::clicked, this, &LotListPanel::sendToExcel);
@@ -129,6 +130,24 @@ void LotListPanel::setEditor(Editor editor)
     m_editor = std::move(editor);
     m_add->setEnabled(bool(m_editor));
     updateButtons();
+}
+
+void LotListPanel::setImporter(Importer importer)
+{
+    m_importer = std::move(importer);
+    m_import->setEnabled(bool(m_importer));
+}
+
+void LotListPanel::importLots()
+{
+    if (!m_importer)
+        return;
+    if (m_pubId < 0) {
+        MsgBox::information(this, kNoPub);
+        return;
+    }
+    m_importer(m_pubId);
+    RreadyPubResList();
 }
 
 void LotListPanel::setPub(int pubId, const QString &pubCode)

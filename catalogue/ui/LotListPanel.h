@@ -34,6 +34,10 @@ public:
     // did not save. Until it is set, "添加拍品" and "修改拍品" stay disabled.
     using Editor = std::function<int(int lotId)>;
     void setEditor(Editor editor);
+    // Opens the lot import for an announcement and returns true when lots
+    // were written. Until it is set, "拍品导入" stays disabled.
+    using Importer = std::function<bool(int pubId)>;
+    void setImporter(Importer importer);
 
     int currentLotId() const;
     LotFilter filter() const;
@@ -59,6 +63,7 @@ public slots:
     // cannot be read.
     bool RreadyPubResList();
     void addLot();
+    void importLots();
     void editLot();
     void deleteLot();
     void toggleWithdraw();
@@ -85,5 +90,6 @@ private:
     int m_pubId = -1;
     QString m_pubCode;
     Editor m_editor;
+    Importer m_importer;
     bool m_loading = false;
 };

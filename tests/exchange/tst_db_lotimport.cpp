@@ -60,6 +60,7 @@ private slots:
     void parameterSetOfTheLotType();
     void writesLotsWithParametersAndConsignors();
     void skipsAndReportsRows();
+    void unitWordsInMoneyCells();
     void picturesByCodeAndSeparator();
     void aFailingLotLeavesNothing();
     void cancelKeepsWrittenLots();
@@ -278,6 +279,30 @@ void TestLotImport::skipsAndReportsRows()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBuy")), 0);
     // An empty consignor cell leaves the lot without one.
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT ProvID FROM TRes WHERE ResCode = 'B5'")), QStringLiteral("-1"));
+}
+
+void TestLotImport::unitWordsInMoneyCells()
+{
+    // Start price cell, the lot's unit word, the stored 万元 amount.
+    const QList<std::tuple<QString, QString, double>> cases = {
+        {QStringLiteral("5.2万"), QStringLiteral("元"), 5.2},      {QStringLiteral("5.2万元"), QStringLiteral("元"), 5.2},
+        {QStringLiteral("52000元"), QStringLiteral("万元"), 5.2},  {QStringLiteral("52000"), QStringLiteral("元"), 5.2},
+        {QStringLiteral("5.2"), QStringLiteral("万元"), 5.2},      {QStringLiteral("￥52,000.00"), QStringLiteral("元"), 5.2},
+        {QStringLiteral("5.2E4"), QStringLiteral("元"), 5.2},      {QStringLiteral("5.2万"), QStringLiteral("万元"), 5.2}};
+    QList<QVariantList> rows;
+    for (int i = 0; i < cases.size(); ++i) {
+        QVariantList row = lotRow(QStringLiteral("U%1").arg(i), QString(), std::get<1>(cases.at(i)), 0);
+        row[7] = std::get<0>(cases.at(i));
+        rows << row;
+    }
+    const SheetTable sheet = makeSheet(captions(), rows);
+    const Report r = importLots(m_dm, sheet, options(sheet));
+    QCOMPARE(r.lines, QStringList());
+    for (int i = 0; i < cases.size(); ++i) {
+        const double stored =
+            m_dm.GetDataBySQL(QStringLiteral("SELECT MoneyStart FROM TRes WHERE ResCode = ?"), {QStringLiteral("U%1").arg(i)}).toDouble();
+        QVERIFY2(qFuzzyCompare(stored, std::get<2>(cases.at(i))), qPrintable(std::get<0>(cases.at(i))));
+    }
 }
 
 void TestLotImport::picturesByCodeAndSeparator()

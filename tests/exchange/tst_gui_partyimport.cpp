@@ -3,6 +3,7 @@
 #include "ModalDialog.h"
 #include "TestDb.h"
 #include "UserInput.h"
+#include "XlsxFixture.h"
 
 #include "app/AppPaths.h"
 #include "app/Clock.h"
@@ -21,28 +22,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <xlsxwriter.h>
-
 namespace {
-// One sheet of text and number cells; a double is written as a number.
 bool writeBook(const QString &file, const char *sheet, const QStringList &headings, const QList<QVariantList> &rows)
 {
-    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
-    if (!wb)
-        return false;
-    lxw_worksheet *ws = workbook_add_worksheet(wb, sheet);
-    for (int c = 0; c < headings.size(); ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), headings.at(c).toUtf8().constData(), nullptr);
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            const QVariant &v = rows.at(r).at(c);
-            if (v.typeId() == QMetaType::Double)
-                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
-            else if (!v.toString().isEmpty())
-                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
-        }
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
+    return writeXlsxBook(file, QString::fromUtf8(sheet), headings, rows);
 }
 } // namespace
 
