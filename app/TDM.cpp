@@ -284,6 +284,37 @@ int TDM::insert(const QString &table, const Values &values, QString *error)
     return newId;
 }
 
+bool TDM::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows,
+                     QString *error)
+{
+    if (rows.isEmpty())
+        return true;
+    const QString marks = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                          + QLatin1Char(')');
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(table, columns.join(QStringLiteral(", ")),
+                                 QStringList(rows.size(), marks).join(QLatin1Char(',')));
+    QVariantList params;
+    params.reserve(rows.size() * columns.size());
+    for (const QVariantList &row : rows) {
+        if (row.size() != columns.size()) {
+            m_lastError = QStringLiteral("a row of %1 values for %2 columns").arg(row.size()).arg(columns.size());
+            if (error)
+                *error = m_lastError;
+            return false;
+        }
+        params += row;
+    }
+    QSqlQuery *q = runKept(sql, params);
+    if (!q) {
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    q->finish();
+    return true;
+}
+
 bool TDM::update(const QString &table, int id, const Values &values, QString *error, const QString &fixedCondition)
 {
     if (values.empty())
@@ -423,10 +454,22 @@ void DbTransaction::rollback()
     m_dm.rollbackTransaction();
 }
 
+namespace {
+// Savepoint statements run thousands of times in a long import: SQLite keeps
+// them prepared; PostgreSQL cannot prepare them and runs them as they are.
+bool runSavepointStatement(TDM &dm, const QString &sql)
+{
+    if (dm.isPostgres())
+        return dm.exec(sql);
+    QVariant ignored;
+    return dm.scalar(sql, {}, &ignored);
+}
+} // namespace
+
 DbSavepoint::DbSavepoint(TDM &dm) : m_dm(dm)
 {
     m_active = m_dm.transactionDepth() > 0 && !m_dm.inFailedTransaction()
-               && m_dm.exec(QStringLiteral("SAVEPOINT quillon_item"));
+               && runSavepointStatement(m_dm, QStringLiteral("SAVEPOINT quillon_item"));
 }
 
 DbSavepoint::~DbSavepoint()
@@ -440,7 +483,7 @@ bool DbSavepoint::release()
     if (!m_active)
         return false;
     m_active = false;
-    return m_dm.exec(QStringLiteral("RELEASE SAVEPOINT quillon_item"));
+    return runSavepointStatement(m_dm, QStringLiteral("RELEASE SAVEPOINT quillon_item"));
 }
 
 bool DbSavepoint::rollback()
@@ -448,6 +491,6 @@ bool DbSavepoint::rollback()
     if (!m_active)
         return false;
     m_active = false;
-    return m_dm.exec(QStringLiteral("ROLLBACK TO SAVEPOINT quillon_item"))
-           && m_dm.exec(QStringLiteral("RELEASE SAVEPOINT quillon_item"));
+    return runSavepointStatement(m_dm, QStringLiteral("ROLLBACK TO SAVEPOINT quillon_item"))
+           && runSavepointStatement(m_dm, QStringLiteral("RELEASE SAVEPOINT quillon_item"));
 }

@@ -61,6 +61,10 @@ public:
               int *rowsAffected = nullptr);
     // Appends a row and returns its new ID (-1 and *error on failure).
     int insert(const QString &table, const Values &values, QString *error = nullptr);
+    // Appends several rows of the same columns in one statement (their IDs
+    // are not returned); false and *error on failure, when none is written.
+    bool insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows,
+                    QString *error = nullptr);
     // Writes the given columns of the row with this ID. A row that is not
     // there (another desk deleted it) is a failure: false, *error says so and
     // lastFailureWasNoSuchRow() is true. A fixed condition (program text,

@@ -266,16 +266,28 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
         return report;
     }
 
+    // Each parameter is typed by its sheet column.
     struct MappedParameter
     {
         QString name;
         int column;
+        QString type;
+        QString format;
     };
     QList<MappedParameter> params;
     for (const auto &[name, column] : options.parameters) {
         const int c = columnOf(sheet, column);
-        if (c >= 0)
-            params.append({name, c});
+        if (c < 0)
+            continue;
+        switch (sheet.types.at(c)) {
+        case SheetTable::ColumnType::Number:
+            params.append({name, c, QStringLiteral("数值"), QStringLiteral("0.0000")});
+            break;
+        case SheetTable::ColumnType::DateTime:
+            params.append({name, c, QStringLiteral("日期"), QStringLiteral("yyyy年MM月dd日")});
+            break;
+        case SheetTable::ColumnType::Text: params.append({name, c, QStringLiteral("文本"), QString()}); break;
+        }
     }
 
     // Each picture goes to the longest code of the sheet it belongs to, so
@@ -306,7 +318,7 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
     // hundred lots or every second, at a cancel and at the end. A crash
     // loses at most the open batch, never part of a lot; the lots already
     // imported are found again by their codes and skipped.
-    constexpr int kBatchLots = 500;
+    constexpr int kBatchLots = 5000;
     constexpr qint64 kBatchMs = 1000;
     std::unique_ptr<DbTransaction> batch;
     QElapsedTimer batchClock;
@@ -338,6 +350,19 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
         return ok;
     };
 
+    // The codes of every announcement's lots, read once: a code may be used once.
+    QSet<QString> usedCodes;
+    {
+        QString error;
+        auto q = dm.select(QStringLiteral("SELECT ResCode FROM TRes"), {}, &error);
+        if (!q) {
+            report.error = error;
+            return report;
+        }
+        while (q->next())
+            usedCodes.insert(q->value(0).toString());
+    }
+
     const int total = sheet.rowCount();
     int r = 0;
     for (; r < total; ++r) {
@@ -352,12 +377,7 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             continue;
         }
         QString error;
-        QVariant found;
-        if (!dm.scalar(QStringLiteral("SELECT ID FROM TRes WHERE ResCode = ?"), {code}, &found, &error)) {
-            stop(r, error);
-            break;
-        }
-        if (!found.isNull()) {
+        if (usedCodes.contains(code)) {
             report.lines << QStringLiteral("编号为：%1的拍品已经存在，该拍品资料已经跳过！").arg(code);
             continue;
         }
@@ -465,36 +485,19 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             break;
         }
 
-        bool ok = true;
-        for (const MappedParameter &p : params) {
-            const CellValue &cell = sheet.cell(r, p.column);
-            QString type, format;
-            switch (sheet.types.at(p.column)) {
-            case SheetTable::ColumnType::Number:
-                type = QStringLiteral("数值");
-                format = QStringLiteral("0.0000");
-                break;
-            case SheetTable::ColumnType::DateTime:
-                type = QStringLiteral("日期");
-                format = QStringLiteral("yyyy年MM月dd日");
-                break;
-            case SheetTable::ColumnType::Text: type = QStringLiteral("文本"); break;
-            }
-            if (dm.insert(QStringLiteral("TResPara"), {{QStringLiteral("ResID"), lotId},
-                                                       {QStringLiteral("ParaName"), p.name},
-                                                       {QStringLiteral("ParaType"), type},
-                                                       {QStringLiteral("ParaValue"), cell.toText()},
-                                                       {QStringLiteral("FormatStr"), format}},
-                          &error) < 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok) {
+        QList<QVariantList> paramRows;
+        paramRows.reserve(params.size());
+        for (const MappedParameter &p : params)
+            paramRows.append({lotId, p.name, p.type, sheet.cell(r, p.column).toText(), p.format});
+        if (!dm.insertRows(QStringLiteral("TResPara"),
+                           {QStringLiteral("ResID"), QStringLiteral("ParaName"), QStringLiteral("ParaType"),
+                            QStringLiteral("ParaValue"), QStringLiteral("FormatStr")},
+                           paramRows, &error)) {
             failed(error);
             break;
         }
 
+        bool ok = true;
         int attached = 0;
         for (const Picture &p : picturesOf.value(code.toLower())) {
             const QString target = freeTargetName(options.pictureFolder, stampText, p.name);
@@ -525,6 +528,7 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
             break;
         }
         batchFiles << copied;
+        usedCodes.insert(code);
         ++batchLots;
         batchPictures += attached;
         if (newConsignor)
