@@ -252,6 +252,7 @@ QString checkBeforeImport(bool sheetOpen, const Options &options)
 Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, const Progress &progress)
 {
     Report report;
+    report.lines = sheet.notes; // cells whose text was cut when read
     const QList<KeyDatum> keys = keyData();
     int col[KeyCount];
     for (int i = 0; i < KeyCount; ++i) {

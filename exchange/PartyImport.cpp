@@ -98,6 +98,7 @@ QString sheetFailedText(const QString &sheetWithoutDollar, const QString &error)
 Report importParties(TDM &dm, const SheetTable &sheet, Kind kind)
 {
     Report report;
+    report.lines = sheet.notes; // cells whose text was cut when read
     const QString prefix = prefixOf(kind);
     for (int r = 0; r < sheet.rowCount(); ++r) {
         const QString name = text(sheet, r, prefix + QStringLiteral("名称"));
@@ -170,6 +171,7 @@ QStringList validateRegistrations(TDM &dm, const SheetTable &sheet)
 Report importRegistrations(TDM &dm, const SheetTable &sheet)
 {
     Report report;
+    report.lines = sheet.notes; // cells whose text was cut when read
     for (int r = 0; r < sheet.rowCount(); ++r) {
         const int n = r + 1;
         const QString name = text(sheet, r, QStringLiteral("竞买人名称"));
@@ -294,6 +296,7 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
 Report importPaddles(TDM &dm, const SheetTable &sheet, int column)
 {
     Report report;
+    report.lines = sheet.notes; // cells whose text was cut when read
     if (column < 0 || column >= sheet.columnCount())
         return report;
     for (int r = 0; r < sheet.rowCount(); ++r) {

@@ -3,6 +3,7 @@
 // that are skipped and reported, and that a lot is written whole or not at all.
 #include "SheetFixture.h"
 #include "TestDb.h"
+#include "XlsxFixture.h"
 
 #include "app/Clock.h"
 #include "exchange/LotImport.h"
@@ -64,6 +65,7 @@ private slots:
     void picturesByCodeAndSeparator();
     void aFailingLotLeavesNothing();
     void cancelKeepsWrittenLots();
+    void awkwardWorkbooks();
 
 private:
     Options options(const SheetTable &sheet) const
@@ -409,6 +411,62 @@ void TestLotImport::cancelKeepsWrittenLots()
     QCOMPARE(r.imported, 2);
     QCOMPARE(seen, (QList<int>{0, 1, 2}));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TRes")), 2);
+}
+
+void TestLotImport::awkwardWorkbooks()
+{
+    QTemporaryDir dir;
+    auto read = [](const QString &file, SheetTable *sheet) {
+        QString error;
+        auto book = Workbook::open(file, &error);
+        return book && book->readSheet(book->sheetNames().value(0), sheet, &error);
+    };
+
+    // A cell the reader cut (it kept 32,767 of 100,000 characters): the lot
+    // is written and the cut reported.
+    QList<QVariantList> rows{lotRow(QStringLiteral("L1"), QString(), QStringLiteral("万元"), 1),
+                             lotRow(QStringLiteral("L2"), QString(), QStringLiteral("万元"), 0)};
+    rows[0][1] = QString(WorkbookLimits::kMaxCellChars, QChar(u'瓷'));
+    rows[1][7] = QStringLiteral("1.5E1"); // scientific notation typed as text
+    QVERIFY(writeXlsxBook(dir.filePath(QStringLiteral("long.xlsx")), QStringLiteral("拍品表"), captions() << QStringLiteral("年代"),
+                          {rows[0] << QStringLiteral("1850-01-01"), rows[1] << QStringLiteral("1899-12-31")}));
+    SheetTable sheet;
+    QVERIFY(read(dir.filePath(QStringLiteral("long.xlsx")), &sheet));
+    sheet.notes << QStringLiteral("工作表 拍品表 的 B2 单元格文字超过 32767 个字符，已截去多余部分");
+    Options o = options(sheet);
+    o.parameters = {{QStringLiteral("年代"), QStringLiteral("年代")}};
+    Report r = importLots(m_dm, sheet, o);
+    QCOMPARE(r.imported, 2);
+    QCOMPARE(r.lines, sheet.notes);
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT ResName FROM TRes WHERE ResCode = 'L1'")).size(), 32767);
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT MoneyStart FROM TRes WHERE ResCode = 'L2'")).toDouble(), 15.0);
+    // Dates before 1900 are text in a workbook and stay as typed.
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT ParaValue || ParaType FROM TResPara p JOIN TRes t ON t.ID = p.ResID "
+                                              "WHERE t.ResCode = 'L1'")),
+             QStringLiteral("1850-01-01文本"));
+
+    // Merged heading cells: the hidden headings are missing, so the mapping
+    // stops the import before anything is written.
+    const QString merged = dir.filePath(QStringLiteral("merged.xlsx"));
+    lxw_workbook *wb = workbook_new(QFile::encodeName(merged).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "拍品表");
+    const QStringList heads = captions();
+    for (int c = 0; c < heads.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), heads.at(c).toUtf8().constData(), nullptr);
+    worksheet_merge_range(ws, 0, 0, 0, 1, "拍品编号", nullptr);
+    worksheet_write_string(ws, 1, 0, "M1", nullptr);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+    QVERIFY(read(merged, &sheet));
+    o = options(sheet);
+    QCOMPARE(checkBeforeImport(true, o),
+             QStringLiteral("第2个关键数据 拍品名称 没有指定对应列！\n关键数据必须指定对应列，即便是空列或0数值列！"));
+
+    // An empty sheet has no columns to map.
+    QVERIFY(writeXlsxBook(dir.filePath(QStringLiteral("empty.xlsx")), QStringLiteral("拍品表"), {}, {}));
+    QVERIFY(read(dir.filePath(QStringLiteral("empty.xlsx")), &sheet));
+    QCOMPARE(sheet.columnCount(), 0);
+    QVERIFY(checkBeforeImport(true, options(sheet)).startsWith(QStringLiteral("第1个关键数据 拍品编号 没有指定对应列！")));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT COUNT(*) FROM TRes")), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestLotImport)
