@@ -163,3 +163,22 @@ bool isDateNumberFormat(int numFmtId, const QString &formatCode)
     }
     return false;
 }
+
+QString workbookCellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+bool appendCappedCellText(QString &out, QStringView text)
+{
+    const qsizetype room = WorkbookLimits::kMaxCellChars - out.size();
+    if (text.size() <= room) {
+        out += text;
+        return false;
+    }
+    out += text.left(std::max<qsizetype>(room, 0));
+    return true;
+}

@@ -195,18 +195,10 @@ bool Workbook::readSheet(const QString &name, SheetTable *out, QString *error)
 
 namespace {
 
-QString cellName(int row, int column)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 QString cutNote(const QString &sheet, int row, int column)
 {
     return QStringLiteral("工作表 %1 的 %2 单元格文字超过 %3 个字符，已截去多余部分")
-        .arg(sheet, cellName(row, column))
+        .arg(sheet, workbookCellName(row, column))
         .arg(kMaxCellChars);
 }
 
@@ -280,18 +272,6 @@ bool truthy(const QString &v)
     return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// Appends text up to the cell limit; true when some had to be left out.
-bool appendCapped(QString &out, QStringView text)
-{
-    const qsizetype room = kMaxCellChars - out.size();
-    if (text.size() <= room) {
-        out += text;
-        return false;
-    }
-    out += text.left(std::max<qsizetype>(room, 0));
-    return true;
-}
-
 // The text of a shared string <si> or an inline <is>: the runs joined, the
 // phonetic guide left out. Leaves the reader on the element's end.
 QString readRichText(QXmlStreamReader &x, bool *cut)
@@ -305,7 +285,7 @@ QString readRichText(QXmlStreamReader &x, bool *cut)
                 x.skipCurrentElement();
             } else if (elementIs(x, "t")) {
                 const QString t = x.readElementText(QXmlStreamReader::SkipChildElements);
-                if (appendCapped(out, t))
+                if (appendCappedCellText(out, t))
                     *cut = true;
             } else {
                 ++depth;
@@ -635,18 +615,18 @@ bool XlsxWorkbook::readCells(int sheet, std::vector<SheetCell> *cells, QStringLi
                 const int i = v.trimmed().toInt(&ok);
                 if (!ok || i < 0 || i >= m_strings.size()) {
                     *fnError = damagedText(QStringLiteral("%1 的单元格 %2 引用的共享字符串不存在")
-                                               .arg(s.part, cellName(row, column)));
+                                               .arg(s.part, workbookCellName(row, column)));
                     return false;
                 }
                 value = CellValue::fromText(m_strings.at(i));
                 cut = m_cutStrings.contains(i);
             } else if (type == QLatin1String("inlineStr") || hasInline) {
                 QString text;
-                cut = appendCapped(text, hasInline ? inlineText : v) || cut;
+                cut = appendCappedCellText(text, hasInline ? inlineText : v) || cut;
                 value = CellValue::fromText(text);
             } else if (type == QLatin1String("str")) {
                 QString text;
-                cut = appendCapped(text, v);
+                cut = appendCappedCellText(text, v);
                 value = CellValue::fromText(text);
             } else if (type == QLatin1String("b")) {
                 if (!v.isEmpty())
@@ -661,7 +641,7 @@ bool XlsxWorkbook::readCells(int sheet, std::vector<SheetCell> *cells, QStringLi
                 const double d = v.trimmed().toDouble(&ok);
                 if (!ok || !std::isfinite(d)) {
                     QString text;
-                    cut = appendCapped(text, v);
+                    cut = appendCappedCellText(text, v);
                     value = CellValue::fromText(text);
                 } else {
                     const bool isDate = style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style);

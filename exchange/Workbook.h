@@ -59,6 +59,11 @@ struct CellValue
 
 // A number written as text the way a text column shows it.
 QString workbookNumberText(double value);
+// A cell's name as the sheet shows it: row and column 0-based, "A1".
+QString workbookCellName(int row, int column);
+// Appends text to a cell's text up to WorkbookLimits::kMaxCellChars; true
+// when some of it had to be left out.
+bool appendCappedCellText(QString &out, QStringView text);
 
 // Excel's date serial number as a date-time: the 1900 system (serial 1 is
 // 1900-01-01; Excel's fictitious 1900-02-29, serial 60, becomes 1900-02-28)

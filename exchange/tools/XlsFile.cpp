@@ -17,26 +17,6 @@ QString freexlErrorText(int code)
     return QStringLiteral("FreeXL 错误 %1").arg(code);
 }
 
-QString cellName(int row, int column)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
-// Appends text up to the cell limit; true when some had to be left out.
-bool appendCapped(QString &out, QStringView text)
-{
-    const qsizetype room = kMaxCellChars - out.size();
-    if (text.size() <= room) {
-        out += text;
-        return false;
-    }
-    out += text.left(std::max<qsizetype>(room, 0));
-    return true;
-}
-
 Failure damaged(const QString &detail)
 {
     return Failure{Status::Damaged, detail};
@@ -118,7 +98,7 @@ Failure XlsFile::readCells(int sheet, std::vector<SheetCell> *cells, std::vector
             FreeXL_CellValue cv;
             const int rc = freexl_get_cell_value(m_handle, r, c, &cv);
             if (rc != FREEXL_OK)
-                return damaged(QStringLiteral("单元格 %1：%2").arg(cellName(int(r), c), freexlErrorText(rc)));
+                return damaged(QStringLiteral("单元格 %1：%2").arg(workbookCellName(int(r), c), freexlErrorText(rc)));
             CellValue value;
             bool wasCut = false;
             switch (cv.type) {
@@ -132,7 +112,7 @@ Failure XlsFile::readCells(int sheet, std::vector<SheetCell> *cells, std::vector
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT: {
                 QString text;
-                wasCut = cv.value.text_value && appendCapped(text, QString::fromUtf8(cv.value.text_value));
+                wasCut = cv.value.text_value && appendCappedCellText(text, QString::fromUtf8(cv.value.text_value));
                 value = CellValue::fromText(text);
                 break;
             }

@@ -15,6 +15,11 @@ ColumnMapGrid::ColumnMapGrid(QWidget *parent) : QTableWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setStretchLastSection(true);
+    // Narrow enough that the mapped column shows beside the sheet.
+    setColumnWidth(0, 96);
+    setColumnWidth(1, 84);
+    setColumnWidth(2, 60);
+    horizontalHeader()->setMinimumSectionSize(40);
 }
 
 void ColumnMapGrid::setItems(const QList<Item> &items)

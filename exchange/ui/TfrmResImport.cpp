@@ -75,7 +75,7 @@ TfrmResImport::TfrmResImport(TDM &dm, int pubId, QWidget *parent) : QDialog(pare
     maps->addWidget(mapGroup(QStringLiteral("按拍品类型扩展数据列对应关系设定"), m_paramGrid, m_btnParamMap), 2);
     auto *mapsHolder = new QWidget(this);
     mapsHolder->setLayout(maps);
-    mapsHolder->setFixedWidth(330);
+    mapsHolder->setFixedWidth(400);
     maps->setContentsMargins(0, 0, 0, 0);
 
     // Bottom: type, templates and the buttons.
@@ -95,9 +95,9 @@ TfrmResImport::TfrmResImport(TDM &dm, int pubId, QWidget *parent) : QDialog(pare
         m_models[i]->setReadOnly(true);
         m_models[i]->setMinimumWidth(110);
         m_models[i]->installEventFilter(this);
-        auto *pick = new QPushButton(QStringLiteral("…"), this);
+        auto *pick = new QPushButton(QStringLiteral("..."), this);
         pick->setObjectName(QString::fromLatin1(names[i]).replace(QStringLiteral("edt"), QStringLiteral("btn")));
-        pick->setFixedWidth(28);
+        pick->setFixedWidth(32);
         connect(pick, &QPushButton::clicked, this, [this, i] { chooseTemplate(i); });
         bottom->addWidget(new QLabel(captions[i], this));
         bottom->addWidget(m_models[i]);

@@ -451,9 +451,9 @@ void TestLotImport::awkwardWorkbooks()
     lxw_workbook *wb = workbook_new(QFile::encodeName(merged).constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, "拍品表");
     const QStringList heads = captions();
-    for (int c = 0; c < heads.size(); ++c)
+    worksheet_merge_range(ws, 0, 0, 0, 1, "拍品编号", nullptr); // over 拍品名称's place
+    for (int c = 2; c < heads.size(); ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), heads.at(c).toUtf8().constData(), nullptr);
-    worksheet_merge_range(ws, 0, 0, 0, 1, "拍品编号", nullptr);
     worksheet_write_string(ws, 1, 0, "M1", nullptr);
     QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
     QVERIFY(read(merged, &sheet));
