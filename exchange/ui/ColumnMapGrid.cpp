@@ -17,8 +17,8 @@ ColumnMapGrid::ColumnMapGrid(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setStretchLastSection(true);
     // Narrow enough that the mapped column shows beside the sheet.
     setColumnWidth(0, 96);
-    setColumnWidth(1, 84);
-    setColumnWidth(2, 60);
+    setColumnWidth(1, 80);
+    setColumnWidth(2, 72);
     horizontalHeader()->setMinimumSectionSize(40);
 }
 

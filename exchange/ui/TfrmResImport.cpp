@@ -97,7 +97,7 @@ TfrmResImport::TfrmResImport(TDM &dm, int pubId, QWidget *parent) : QDialog(pare
         m_models[i]->installEventFilter(this);
         auto *pick = new QPushButton(QStringLiteral("..."), this);
         pick->setObjectName(QString::fromLatin1(names[i]).replace(QStringLiteral("edt"), QStringLiteral("btn")));
-        pick->setFixedWidth(32);
+        pick->setFixedWidth(40);
         connect(pick, &QPushButton::clicked, this, [this, i] { chooseTemplate(i); });
         bottom->addWidget(new QLabel(captions[i], this));
         bottom->addWidget(m_models[i]);
