@@ -315,8 +315,8 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
     QHash<QString, int> consignors; // name → ID, committed ones only
 
     // Lots are written in batches: each lot under a savepoint of its own
-    // (it is written whole or not at all), the batch committed every few
-    // hundred lots or every second, at a cancel and at the end. A crash
+    // (it is written whole or not at all), the batch committed every second
+    // (or 5,000 lots), at a cancel and at the end. A crash
     // loses at most the open batch, never part of a lot; the lots already
     // imported are found again by their codes and skipped.
     constexpr int kBatchLots = 5000;
