@@ -149,9 +149,14 @@ void TestDeskDurability::killedDeskKeepsEveryShownBidAndWholeDeals()
                 out += driver.readAllStandardOutput();
             }
         }
-        if (!driver.waitForFinished(lastRun ? 60000 : 0)) {
+        // A driver that ended by itself meanwhile is not killed: its process
+        // ID is then 0, and kill(0) would hit this whole process group.
+        const bool ended = driver.state() == QProcess::NotRunning || driver.waitForFinished(lastRun ? 60000 : 0);
+        if (!ended) {
             QVERIFY2(!lastRun, "the uninterrupted run did not finish within a minute");
-            QCOMPARE(::kill(pid_t(driver.processId()), SIGKILL), 0);
+            const qint64 pid = driver.processId();
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
             QVERIFY(driver.waitForFinished(10000));
             ++kills;
         } else {
