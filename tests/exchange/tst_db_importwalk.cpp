@@ -7,6 +7,7 @@
 // sheet row, nothing else may be written, and every report lists exactly
 // the rows that were skipped.
 #include "TestDb.h"
+#include "XlsxFixture.h"
 
 #include "app/Clock.h"
 #include "app/Pinyin.h"
@@ -29,7 +30,6 @@
 #include <map>
 #include <set>
 
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -53,37 +53,7 @@ struct Book
 // columns formatted as text, dates with a date format.
 bool writeXlsx(const QString &file, const Book &b)
 {
-    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
-    if (!wb)
-        return false;
-    lxw_worksheet *ws = workbook_add_worksheet(wb, b.sheet.toUtf8().constData());
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy-mm-dd");
-    lxw_format *text = workbook_add_format(wb);
-    format_set_num_format(text, "@");
-    for (int c = 0; c < b.headings.size(); ++c) {
-        const bool isText = b.textHeadings.contains(b.headings.at(c));
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 16, isText ? text : nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(c), b.headings.at(c).toUtf8().constData(), nullptr);
-    }
-    for (int r = 0; r < b.rows.size(); ++r) {
-        for (int c = 0; c < b.rows.at(r).size(); ++c) {
-            const QVariant &v = b.rows.at(r).at(c);
-            const auto row = lxw_row_t(r + 1);
-            const auto col = lxw_col_t(c);
-            if (v.typeId() == QMetaType::Double) {
-                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
-            } else if (v.typeId() == QMetaType::QDateTime) {
-                const QDate d = v.toDateTime().date();
-                lxw_datetime when = {d.year(), d.month(), d.day(), 0, 0, 0.0};
-                worksheet_write_datetime(ws, row, col, &when, date);
-            } else if (!v.toString().isEmpty()) {
-                const bool isText = b.textHeadings.contains(b.headings.value(c));
-                worksheet_write_string(ws, row, col, v.toString().toUtf8().constData(), isText ? text : nullptr);
-            }
-        }
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
+    return writeXlsxBook(file, b.sheet, b.headings, b.rows, b.textHeadings);
 }
 
 // Writes the books as .xlsx (libxlsxwriter) or .xls (the BIFF8 writer in
