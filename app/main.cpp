@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace {
 
 bool hasDisplay()
@@ -55,6 +57,14 @@ int main(int argc, char **argv)
                                               "Quillon needs a graphical desktop: no display found (DISPLAY is not set).\n");
         return 2;
     }
+#ifdef QUILLON_HAVE_WEBENGINE
+    // The SMS window shows the gateway's account pages in a web view, which
+    // needs shared GL contexts set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine's sandbox refuses to start under the root account.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon拍卖现场管理系统"));

@@ -111,10 +111,14 @@ const Table kTables[] = {
     // Who changed what on the desk: written in the same transaction as the change.
     {"TAuditTrail", {{"ID", T::Key}, {"OcrTime", T::Date}, {"UserName", T::Text}, {"PubID", T::Int, "-1"},
                      {"ResID", T::Int, "-1"}, {"Action", T::Text}, {"OldValue", T::Text}, {"NewValue", T::Text}}},
+    // Every text message and mail sent: a run that was cut short resumes
+    // without sending to the same target twice.
+    {"TSendLog", {{"ID", T::Key}, {"SendTime", T::Date}, {"Kind", T::Text}, {"MsgKey", T::Text},
+                  {"Target", T::Text}, {"OK", T::Int, "0"}, {"Result", T::Text}}},
 };
 
 // Added after the first databases were made: upgrade() creates them when missing.
-const char *const kLaterTables[] = {"TAuditTrail"};
+const char *const kLaterTables[] = {"TAuditTrail", "TSendLog"};
 // Columns added to tables that older databases already have.
 struct LaterColumn
 {
@@ -127,6 +131,7 @@ const char *const kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_TAuditTrail_ResID ON TAuditTrail (ResID, ID)",
     // A bid counts the lot's earlier bids and those of its paddle from the index alone.
     "CREATE INDEX IF NOT EXISTS IX_TSaleDetailed_Paddle ON TSaleDetailed (ResID, PubID, HPCode)",
+    "CREATE INDEX IF NOT EXISTS IX_TSendLog_MsgKey ON TSendLog (MsgKey, Kind)",
 };
 
 // The deal results with the names the statistics group by.

@@ -15,6 +15,7 @@ PKGS=(
   fcitx5-frontend-qt6
   fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils imagemagick xdg-utils
   postgresql sqlite3 poppler-utils
+  python3-aiosmtpd openssl qtkeychain-qt6-dev qt6-webengine-dev
 )
 
 missing=()
