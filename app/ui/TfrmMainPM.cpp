@@ -12,7 +12,9 @@
 #include "catalogue/ui/TfrmExdPara.h"
 #include "catalogue/ui/PubListPanel.h"
 #include "catalogue/ui/TfrmProviderList.h"
+#include "exchange/ui/TfrmEMail.h"
 #include "exchange/ui/TfrmResImport.h"
+#include "exchange/ui/TfrmSMS.h"
 #include "display/ui/TfrmCalcPara.h"
 #include "display/ui/TfrmFaceModelList.h"
 #include "display/ui/TfrmGGSetup.h"
@@ -79,14 +81,6 @@ QRect availableScreen()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         return screen->availableGeometry();
     return QRect(QPoint(0, 0), TfrmMainPM::kRestoredSize);
-}
-
-// An entry whose window is not part of this version yet: shown, not usable.
-QAction *addPending(QMenu *menu, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setEnabled(false);
-    return a;
 }
 } // namespace
 
@@ -358,8 +352,14 @@ void TfrmMainPM::buildMenus()
             ShowSaleStat(this, *dm);
     });
     m_menuExtras->addSeparator();
-    addPending(m_menuExtras, QStringLiteral("邮件群发"));
-    addPending(m_menuExtras, QStringLiteral("短信群发"));
+    connect(m_menuExtras->addAction(QStringLiteral("邮件群发")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowEMail(this, *dm);
+    });
+    connect(m_menuExtras->addAction(QStringLiteral("短信群发")), &QAction::triggered, this, [this] {
+        if (TDM *dm = TDM::instance())
+            ShowSMS(this, *dm);
+    });
     m_menuExtras->addSeparator();
     connect(m_menuExtras->addAction(QStringLiteral("BMP批量转换JPG")), &QAction::triggered, this,
             [this] { ShowBmpToJpg(this); });

@@ -308,8 +308,8 @@ void TestMainWindow::menus_data()
                                              QStringLiteral("拍卖成果表"),
                                              QStringLiteral("成交分项统计"),
                                              QStringLiteral("---"),
-                                             QStringLiteral("邮件群发 [off]"),
-                                             QStringLiteral("短信群发 [off]"),
+                                             QStringLiteral("邮件群发"),
+                                             QStringLiteral("短信群发"),
                                              QStringLiteral("---"),
                                              QStringLiteral("BMP批量转换JPG")};
     QTest::newRow("使用教程") << QStringLiteral("使用教程")
