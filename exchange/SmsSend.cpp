@@ -84,7 +84,7 @@ QString textFile()
 
 QString refusedReportFile()
 {
-    return AppPaths::ExePath() + QStringLiteral("tmp.Txt");
+    return AppPaths::ExePath() + QStringLiteral("tmp.txt");
 }
 
 QString editorFile()

@@ -43,7 +43,7 @@ struct Account
 QString settingsFile();       // SMS.ini
 QString listFile();           // LastMobileCode.Lst: the list left at closing
 QString textFile();           // SMSContent.Lst: the text left at closing
-QString refusedReportFile();  // tmp.Txt: numbers taken out of the list
+QString refusedReportFile();  // tmp.txt: numbers taken out of the list (the list editor's file too)
 QString editorFile();         // tmp.txt: the list handed to the list editor
 QString forbiddenWordsFile(); // Help/FFKey1.txt
 

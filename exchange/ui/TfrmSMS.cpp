@@ -677,7 +677,7 @@ void TfrmSMS::fillList(const QStringList &entries)
         if (writeRefusedReport(report, checked.refused, &error))
             OpenWithShell(report);
         else
-            qWarning("tmp.Txt not written: %s", qPrintable(error));
+            qWarning("tmp.txt not written: %s", qPrintable(error));
     }
     m_run->setNumbers(checked.kept);
     m_run->setBatchSize(batchSizeFor(checked.kept.size()));

@@ -2,6 +2,7 @@
 // by hand: point SMS.ini's "Gateway" at 127.0.0.1 and its ports at this one.
 //
 //     sms_gateway --port 18080 --answers 500,0,0,-13,0 [--balance 500]
+//     sms_gateway --port 18080 --send-answers 0,0,-13
 //
 // The answers go to the requests in the order they come, batch or balance
 // alike (an integer, "html", "empty", "hang" or "drop"); after them a batch
@@ -28,8 +29,13 @@ int main(int argc, char **argv)
     const QCommandLineOption balanceOption(QStringLiteral("balance"),
                                            QStringLiteral("Balance told once the answers are used up."),
                                            QStringLiteral("n"), QStringLiteral("500"));
+    const QCommandLineOption sendAnswersOption(
+        QStringLiteral("send-answers"),
+        QStringLiteral("Comma-separated answers for the first batches only (balance queries keep --balance)."),
+        QStringLiteral("list"));
     parser.addOption(portOption);
     parser.addOption(answersOption);
+    parser.addOption(sendAnswersOption);
     parser.addOption(balanceOption);
     parser.process(app);
 
@@ -51,6 +57,14 @@ int main(int argc, char **argv)
             return 2;
         }
         gateway.queueAny(*reply);
+    }
+    for (const QString &word : parser.value(sendAnswersOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const std::optional<SmsGateway::Reply> reply = SmsGateway::Reply::parse(word);
+        if (!reply) {
+            err << "unknown answer: " << word << '\n';
+            return 2;
+        }
+        gateway.queueSend(*reply);
     }
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535 || !gateway.listen(quint16(port))) {

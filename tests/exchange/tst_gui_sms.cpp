@@ -145,7 +145,7 @@ void TestSmsWindow::opensWithSavedListAndText()
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
 
     // The saved list, checked: the valid numbers trimmed, the rest reported
-    // in tmp.Txt (from the last entry to the first), which is opened.
+    // in tmp.txt (from the last entry to the first), which is opened.
     QCOMPARE(listed(w), (QStringList{QStringLiteral("13800000001"), QStringLiteral("13800000003"),
                                      QStringLiteral("13800000004"), QStringLiteral("13800000005")}));
     QCOMPARE(m_opened, QStringList{refusedReportFile()});

@@ -281,7 +281,7 @@ void TestSmsSend::checkList()
 void TestSmsSend::refusedReport()
 {
     const QString path = refusedReportFile();
-    QVERIFY(path.endsWith(QLatin1String("/tmp.Txt")));
+    QVERIFY(path.endsWith(QLatin1String("/tmp.txt")));
     QVERIFY(writeRefusedReport(path, {QStringLiteral("19912345678"), QStringLiteral("138 0000 0001")}));
     QCOMPARE(readTextFile(path), QStringLiteral("以下号码不正确，已经自动过滤！\n19912345678\n138 0000 0001\n"));
 }
