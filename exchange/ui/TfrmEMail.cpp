@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,7 +71,7 @@ TfrmEMail::TfrmEMail(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window), m_
     m_caFile = edit("edCaFile");
     m_caFile->setPlaceholderText(QStringLiteral("使用系统证书"));
     QPushButton *chooseCa = namedButton(QStringLiteral("..."), "btnCaFile", this);
-    chooseCa->setMaximumWidth(32);
+    chooseCa->setFixedWidth(40);
 
     auto *server = new QGroupBox(QStringLiteral("邮件服务器"), this);
     auto *grid = new QGridLayout(server);
@@ -492,6 +494,13 @@ void TfrmEMail::onFinished(int sent, int failed, bool stopped, const QString &fa
 void ShowEMail(QWidget *parent, TDM &dm)
 {
     auto *w = new TfrmEMail(dm, parent);
+    // Centred on the screen of the main window, whatever the desktop does.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), w->sizeHint().expandedTo(w->size()));
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
     w->show();
     w->activateWindow();
 }
