@@ -106,7 +106,9 @@ const Table kTables[] = {
                {"HPSelectGridColor", T::Int, "5951908"}, {"ServerCustStyle", T::Int, "0"},
                {"CheckZCRInfo", T::Int, "0"}, {"UseCJZS", T::Int, "0"}, {"SHowHisPubOnStart", T::Int, "1"},
                {"HintAutoBakOnClose", T::Int, "1"}, {"ClientVerExd", T::Text}, {"ManagerPass", T::Text},
-               {"AutoBakMinutes", T::Int, "0"}, {"AutoBakKeep", T::Int, "12"}}},
+               {"AutoBakMinutes", T::Int, "0"}, {"AutoBakKeep", T::Int, "12"},
+               // The room screen served to the local network: off until switched on.
+               {"WebServe", T::Int, "0"}, {"WebHost", T::Text, "'0.0.0.0'"}, {"WebPort", T::Int, "8090"}}},
     {"TEmployee", {{"ID", T::Key}, {"name", T::Text}, {"EMail", T::Text}}},
     // Who changed what on the desk: written in the same transaction as the change.
     {"TAuditTrail", {{"ID", T::Key}, {"OcrTime", T::Date}, {"UserName", T::Text}, {"PubID", T::Int, "-1"},
@@ -115,17 +117,24 @@ const Table kTables[] = {
     // without sending to the same target twice.
     {"TSendLog", {{"ID", T::Key}, {"SendTime", T::Date}, {"Kind", T::Text}, {"MsgKey", T::Text},
                   {"Target", T::Text}, {"OK", T::Int, "0"}, {"Result", T::Text}}},
+    // The desk that runs a lot holds it here; one row per lot. Since and Beat
+    // are the engine's clock in seconds since 1970, so desks with clocks
+    // apart still agree on when a holder went quiet.
+    {"TLotLock", {{"ResID", T::PlainKey}, {"Desk", T::Text}, {"Holder", T::Text}, {"Since", T::Int},
+                  {"Beat", T::Int}}},
 };
 
 // Added after the first databases were made: upgrade() creates them when missing.
-const char *const kLaterTables[] = {"TAuditTrail", "TSendLog"};
+const char *const kLaterTables[] = {"TAuditTrail", "TSendLog", "TLotLock"};
 // Columns added to tables that older databases already have.
 struct LaterColumn
 {
     const char *table;
     const char *column;
 };
-const LaterColumn kLaterColumns[] = {{"TPara", "AutoBakMinutes"}, {"TPara", "AutoBakKeep"}};
+const LaterColumn kLaterColumns[] = {{"TPara", "AutoBakMinutes"}, {"TPara", "AutoBakKeep"},
+                                     {"TPara", "WebServe"},       {"TPara", "WebHost"},
+                                     {"TPara", "WebPort"}};
 const char *const kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS IX_TSaleSuccess_BillID ON TSaleSuccess (BillID)",
     "CREATE INDEX IF NOT EXISTS IX_TAuditTrail_ResID ON TAuditTrail (ResID, ID)",
@@ -133,6 +142,28 @@ const char *const kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS IX_TSaleDetailed_Paddle ON TSaleDetailed (ResID, PubID, HPCode)",
     "CREATE INDEX IF NOT EXISTS IX_TSendLog_MsgKey ON TSendLog (MsgKey, Kind)",
 };
+
+// On PostgreSQL every save to these tables tells the other desks (LISTEN
+// quillon_change) which table changed, once per statement and only when
+// the transaction commits.
+const char *const kNotifyingTables[] = {"TRegisterMain", "TRegisterResDetail", "TRegisterUnionDetail",
+                                        "TSaleDetailed", "TSaleSuccess", "TRes", "THP", "TBuy",
+                                        "TBuyLinker", "TLotLock"};
+const char *kNotifyFunction =
+    "CREATE OR REPLACE FUNCTION quillon_notify_change() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN PERFORM pg_notify('quillon_change', TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME); RETURN NULL; END $$";
+
+QString notifyTriggerName(const char *table)
+{
+    return QStringLiteral("quillon_change_") + QString::fromLatin1(table).toLower();
+}
+
+QString notifyTriggerDdl(const char *table)
+{
+    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2"
+                          " FOR EACH STATEMENT EXECUTE FUNCTION quillon_notify_change()")
+        .arg(notifyTriggerName(table), QString::fromLatin1(table));
+}
 
 // The deal results with the names the statistics group by.
 const char *kViewSale =
@@ -266,7 +297,13 @@ bool create(QSqlDatabase &db, QString *error)
         return false;
     }
     bool ok = true;
-    for (const QString &stmt : ddl(pg)) {
+    QStringList statements = ddl(pg);
+    if (pg) {
+        statements << QString::fromLatin1(kNotifyFunction);
+        for (const char *t : kNotifyingTables)
+            statements << notifyTriggerDdl(t);
+    }
+    for (const QString &stmt : statements) {
         if (!(ok = run(db, stmt, {}, error)))
             break;
     }
@@ -375,6 +412,29 @@ bool upgrade(QSqlDatabase &db, QString *error)
                 if (!run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, line), {}, error))
                     return false;
             }
+        }
+    }
+    if (pg) {
+        // Only what is missing is made: a trigger replaced at every start
+        // would lock its table against the other desks for that moment.
+        bool functionMade = false;
+        for (const char *t : kNotifyingTables) {
+            QSqlQuery probe(db);
+            probe.prepare(QStringLiteral("SELECT 1 FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid"
+                                         " WHERE g.tgname = ? AND c.relnamespace = current_schema()::regnamespace"));
+            probe.addBindValue(notifyTriggerName(t));
+            if (!probe.exec()) {
+                if (error)
+                    *error = probe.lastError().text();
+                return false;
+            }
+            if (probe.next())
+                continue;
+            if (!functionMade && !run(db, QString::fromLatin1(kNotifyFunction), {}, error))
+                return false;
+            functionMade = true;
+            if (!run(db, notifyTriggerDdl(t), {}, error))
+                return false;
         }
     }
     bool ok = true;

@@ -16,6 +16,7 @@ PKGS=(
   fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils imagemagick xdg-utils
   postgresql sqlite3 poppler-utils
   python3-aiosmtpd openssl qtkeychain-qt6-dev qt6-webengine-dev
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zbar-tools chromium
 )
 
 missing=()
