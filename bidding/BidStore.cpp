@@ -239,6 +239,16 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
         out.message = lotGoneText();
         return out;
     }
+    bool lockFailed = false;
+    if (const std::optional<LotLock::Holder> other =
+            LotLock::heldByOther(dm.database(), lot.id, nb.desk, &lockFailed, &error)) {
+        out.message = LotLock::heldText(*other);
+        return out;
+    }
+    if (lockFailed) {
+        out.message = storeErrorText(error);
+        return out;
+    }
     // How many bids came before, and how many of them by this paddle, in one look.
     std::optional<QSqlQuery> counts = dm.select(
         QStringLiteral("select count(*), coalesce(sum(case when HPCode=? then 1 else 0 end), 0)"
@@ -384,6 +394,16 @@ Attempt finishOnce(TDM &dm, const SaleLot &lot, const Closing &c, const QDateTim
 {
     DbTransaction tx(dm);
     const bool deal = c.kind == 0;
+    bool lockFailed = false;
+    if (const std::optional<LotLock::Holder> other =
+            LotLock::heldByOther(dm.database(), lot.id, c.desk, &lockFailed, &error)) {
+        out.message = LotLock::heldText(*other);
+        return Attempt::Refused;
+    }
+    if (lockFailed) {
+        out.message = storeErrorText(error);
+        return Attempt::Refused;
+    }
     // The lot first: another desk may have closed or deleted it meanwhile.
     if (!dm.execOnRow(QStringLiteral("update TRes set SaleStu=? where ID=? and SaleStu=0"),
                       {deal ? int(LotCodes::Sold) : int(LotCodes::Passed), lot.id}, &error)) {

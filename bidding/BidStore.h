@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bidding/Fees.h"
+#include "bidding/LotLock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -113,6 +114,8 @@ struct NewBid
     int hpCode = 0;
     double deskPrice = 0;
     DeskPeople people;
+    // The desk recording it: a lot another desk holds takes no bid.
+    LotLock::Desk desk = LotLock::thisDesk();
 };
 struct BidOutcome
 {
@@ -141,6 +144,7 @@ struct Closing
     std::optional<Bid> newest; // the deal's bid (required for a deal)
     int hpCode = 0;        // the confirmed paddle of a deal
     Fees::DealFees fees; // the fees the result row stores
+    LotLock::Desk desk = LotLock::thisDesk(); // a lot another desk holds is not closed here
 };
 struct ClosingOutcome
 {

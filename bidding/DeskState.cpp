@@ -18,6 +18,31 @@ DeskState::DeskState(TDM &dm)
 {
 }
 
+DeskState::~DeskState()
+{
+    releaseLock();
+}
+
+void DeskState::releaseLock()
+{
+    if (m_lockedLot >= 0 && m_dm.isOpen())
+        LotLock::release(m_dm.database(), m_lockedLot, m_desk);
+    m_lockedLot = -1;
+}
+
+bool DeskState::beatLock()
+{
+    if (m_lockedLot < 0)
+        return true;
+    if (LotLock::beat(m_dm.database(), m_lockedLot, m_desk))
+        return true;
+    // Taken over by another desk (or the row is gone): the lot is not live here any more.
+    m_lockedLot = -1;
+    m_started = false;
+    m_bidButtonsVisible = false;
+    return false;
+}
+
 QString DeskState::msgChoosePubFirst()
 {
     return QStringLiteral("请首先选择公告！");
@@ -96,6 +121,9 @@ QString DeskState::reloadLots()
         return msgReadFailed();
     const int keepId = currentLot() ? currentLot()->id : -1;
     m_lots = *lots;
+    // The paddle pool too: another desk may have added paddles.
+    if (std::optional<QList<int>> all = BidStore::allPaddles(m_dm))
+        m_allPaddles = *all;
     int index = m_lots.isEmpty() ? -1 : 0;
     for (int i = 0; i < m_lots.size(); ++i) {
         if (m_lots.at(i).id == keepId)
@@ -144,6 +172,8 @@ QList<QPair<QString, QString>> DeskState::lotLines() const
 
 void DeskState::prepare()
 {
+    releaseLock();
+    m_heldElsewhere = false;
     m_started = false;
     m_bidButtonsVisible = false;
     m_closedHere = false;
@@ -381,6 +411,40 @@ QString DeskState::startLot(const DeskPeople &people)
         && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
             || people.jdjg.trimmed().isEmpty()))
         return msgHostFieldsRequired();
+    // One desk runs a lot: taken here in one statement, so of two desks
+    // starting it at the same moment exactly one gets it.
+    const LotLock::TakeOutcome lock = LotLock::take(m_dm.database(), l->id, m_desk);
+    m_heldElsewhere = lock.result == LotLock::Take::HeldByOther;
+    if (lock.result == LotLock::Take::HeldByOther)
+        return LotLock::heldText(lock.holder);
+    if (lock.result == LotLock::Take::Failed)
+        return BidStore::storeErrorText(lock.error);
+    m_lockedLot = l->id;
+    beginLot();
+    return QString();
+}
+
+QString DeskState::takeOverLot(const DeskPeople &people)
+{
+    const SaleLot *l = currentLot();
+    if (!l || !startEnabled())
+        return QString();
+    if (Para().checkZCRInfo
+        && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
+            || people.jdjg.trimmed().isEmpty()))
+        return msgHostFieldsRequired();
+    QString error;
+    if (!LotLock::forceTake(m_dm.database(), l->id, m_desk, &error))
+        return BidStore::storeErrorText(error);
+    m_heldElsewhere = false;
+    m_lockedLot = l->id;
+    beginLot();
+    return QString();
+}
+
+void DeskState::beginLot()
+{
+    const SaleLot *l = currentLot();
     const double start = Money::toDesk(l->moneyStart, l->moneyUnit);
     m_started = true;
     m_nextCopied = false;
@@ -394,7 +458,6 @@ QString DeskState::startLot(const DeskPeople &people)
         m_unit = Increment::unitFor(start);
     }
     m_bidButtonsVisible = true;
-    return QString();
 }
 
 QString DeskState::recordBid(const DeskPeople &people)
@@ -422,6 +485,7 @@ QString DeskState::recordBid(const DeskPeople &people)
     nb.hpCode = hp;
     nb.deskPrice = *p;
     nb.people = people;
+    nb.desk = m_desk;
     const BidStore::BidOutcome out = BidStore::recordBid(m_dm, *l, nb);
     if (!out.ok())
         return out.message; // nothing stored: the latest price stays what the list shows
@@ -581,6 +645,7 @@ QString DeskState::closeLot(int kind, const std::optional<Bid> &newest, int hpCo
     if (!fees)
         return BidStore::storeErrorText(error);
     BidStore::Closing c;
+    c.desk = m_desk;
     c.kind = kind;
     c.pubId = m_pubId;
     c.newest = newest;
@@ -591,6 +656,7 @@ QString DeskState::closeLot(int kind, const std::optional<Bid> &newest, int hpCo
         return out.message;
     m_lastResult = out.result;
     m_lots[m_current].saleStu = deal ? LotCodes::Sold : LotCodes::Passed;
+    releaseLock();
     m_started = false;
     m_closedHere = true;
     m_bidButtonsVisible = false;

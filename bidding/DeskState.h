@@ -25,13 +25,17 @@ class DeskState
 {
 public:
     explicit DeskState(TDM &dm);
+    ~DeskState();
+    DeskState(const DeskState &) = delete;
+    DeskState &operator=(const DeskState &) = delete;
 
     // --- announcement and lots
     // Chooses the announcement: lots, paddles, rates and ladder templates
     // are read anew and the first lot is prepared. Returns the message to
     // show ("读取数据库发生错误！") or an empty text.
     QString chooseAnnouncement(int pubId, const QString &pubCode, const QString &pubTitle);
-    // Reads the lots again, keeping the lot on the desk when it is still there.
+    // Reads the lots and the paddle pool again, keeping the lot on the desk
+    // when it is still there.
     QString reloadLots();
     int pubId() const { return m_pubId; }
     QString pubCode() const { return m_pubCode; }
@@ -98,6 +102,17 @@ public:
     // --- bids
     // "启动交易": the message to show, or empty when started.
     QString startLot(const DeskPeople &people);
+    // Another desk holds the lot the last startLot() was refused for.
+    bool lotHeldElsewhere() const { return m_heldElsewhere; }
+    // "强制接管" after the manager password was given: takes the lot from
+    // the desk that holds it and starts it here.
+    QString takeOverLot(const DeskPeople &people);
+    // Keeps the live lot held; false when another desk has taken it over
+    // (the lot is then no longer live here).
+    bool beatLock();
+    // The desk this program is (for the lot lock).
+    const LotLock::Desk &desk() const { return m_desk; }
+    void setDesk(const LotLock::Desk &desk) { m_desk = desk; }
     // "确认": records a bid from the paddle and price fields.
     QString recordBid(const DeskPeople &people);
     // A click on a paddle of the grid.
@@ -142,6 +157,9 @@ public:
 
 private:
     void prepare();
+    void releaseLock();
+    // The start once the lot is this desk's.
+    void beginLot();
     // FInishASale: kind 0 a deal on the newest bid with the confirmed paddle, 2 a no-sale.
     QString closeLot(int kind, const std::optional<Bid> &newest, int hpCode);
     void reloadBids();
@@ -180,4 +198,7 @@ private:
     int m_ladderChoice = 0;
     SaleResult m_lastResult;
     bool m_applause = false;
+    LotLock::Desk m_desk = LotLock::thisDesk();
+    int m_lockedLot = -1;
+    bool m_heldElsewhere = false;
 };

@@ -421,7 +421,8 @@ bool upgrade(QSqlDatabase &db, QString *error)
         for (const char *t : kNotifyingTables) {
             QSqlQuery probe(db);
             probe.prepare(QStringLiteral("SELECT 1 FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid"
-                                         " WHERE g.tgname = ? AND c.relnamespace = current_schema()::regnamespace"));
+                                         " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                         " WHERE g.tgname = ? AND n.nspname = current_schema()"));
             probe.addBindValue(notifyTriggerName(t));
             if (!probe.exec()) {
                 if (error)

@@ -7,9 +7,11 @@
 #include "app/TextUtil.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EditableCombo.h"
+#include "app/ui/FeedRefresh.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
 #include "app/ui/TfrmInputAFloat.h"
+#include "app/ui/TfrmPassInput.h"
 #include "bidding/PaddleGridLayout.h"
 #include "bidding/ui/Applause.h"
 #include "bidding/ui/PaddleGrid.h"
@@ -165,7 +167,42 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
         m_price->setFocus();
         m_price->selectAll();
     });
+
+    // The live lot stays this desk's while it beats; a desk that took it
+    // over ends it here.
+    m_lockBeat = new QTimer(this);
+    m_lockBeat->setObjectName(QStringLiteral("TimerLotLock"));
+    m_lockBeat->setInterval(LotLock::BeatSeconds * 1000);
+    connect(m_lockBeat, &QTimer::timeout, this, &BiddingPage::beatLotLock);
+    m_lockBeat->start();
+    // Other desks' lots, deals and registrations show in the lot list and
+    // paddle grid, never under a live lot.
+    m_feedRefresh = new FeedRefresh(
+        this,
+        {QStringLiteral("TRes"), QStringLiteral("TSaleSuccess"), QStringLiteral("TRegisterMain"),
+         QStringLiteral("TRegisterResDetail"), QStringLiteral("THP")},
+        [this] {
+            if (m_state.pubId() < 0)
+                return;
+            if (m_state.reloadLots().isEmpty())
+                loadLotGrid();
+        },
+        [this] { return m_state.started(); });
     refresh();
+}
+
+void BiddingPage::beatLotLock()
+{
+    const bool wasLive = m_state.started();
+    if (m_state.beatLock() || !wasLive)
+        return;
+    refresh();
+    MsgBox::warning(this, lotTakenOverText());
+}
+
+QString BiddingPage::lotTakenOverText()
+{
+    return QStringLiteral("本台主持的拍品已被其他台强制接管，本台不能再记录竞价。");
 }
 
 void BiddingPage::buildTop()
@@ -662,7 +699,15 @@ void BiddingPage::startLot()
     if (m_state.pubId() >= 0 && m_state.currentLot() && !m_state.startEnabled())
         return; // the button acts only while it reads "启动交易"
     takeFields();
-    const QString msg = m_state.startLot(people());
+    QString msg = m_state.startLot(people());
+    if (!msg.isEmpty() && m_state.lotHeldElsewhere()) {
+        // "强制接管": only with the manager password.
+        if (!MsgBox::question(this, msg + QStringLiteral("\n\n是否强制接管该拍品？")))
+            return;
+        if (!demandManagerPassword(this))
+            return;
+        msg = m_state.takeOverLot(people());
+    }
     if (!msg.isEmpty()) {
         MsgBox::warning(this, msg);
         return;

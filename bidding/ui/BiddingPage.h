@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class FeedRefresh;
 class ListGrid;
 class QAction;
 class QMenu;
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QWidget;
 class TDM;
@@ -31,6 +33,9 @@ public:
 
     // Recomputes the paddle grid after the window changed size.
     void ResetGrid();
+
+    // Shown when another desk took over the lot this desk was running.
+    static QString lotTakenOverText();
 
 public slots:
     void choosePub();
@@ -82,6 +87,7 @@ private:
     bool handleDeskKey(QKeyEvent *event);
     // Publishes a desk state to the display; false after the message.
     bool publish(DisplayEvent event);
+    void beatLotLock();
 
     friend class TestGuiDesk;
     TDM &m_dm;
@@ -123,4 +129,6 @@ private:
     QPushButton *m_btnDeal, *m_btnNoSale, *m_btnKeyInfo, *m_btnPrint, *m_btnSummary, *m_btnShow;
     QMenu *m_showMenu = nullptr;
     QAction *m_actCountdown = nullptr;
+    QTimer *m_lockBeat = nullptr;
+    FeedRefresh *m_feedRefresh = nullptr;
 };

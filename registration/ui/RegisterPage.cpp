@@ -4,6 +4,7 @@
 #include "exchange/ui/TfrmPartyImport.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
+#include "app/ui/FeedRefresh.h"
 #include "app/ui/ListGrid.h"
 #include "app/ui/MsgBox.h"
 #include "documents/ui/TfrmRegZGEnsureEdit.h"
@@ -89,6 +90,11 @@ RegisterPage::RegisterPage(TDM &dm, QWidget *parent)
     m_timerRegRef->setInterval(100);
     connect(m_timerRegRef, &QTimer::timeout, this, &RegisterPage::pollSavedFlag);
     m_timerRegRef->start();
+    // Another desk's registrations show without a refresh.
+    m_feedRefresh = new FeedRefresh(this,
+                                    {QStringLiteral("TRegisterMain"), QStringLiteral("TRegisterResDetail"),
+                                     QStringLiteral("TRegisterUnionDetail"), QStringLiteral("TBuy")},
+                                    [this] { ReadyRegData(m_shown); });
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("公告号"), this));
@@ -155,6 +161,7 @@ bool RegisterPage::query()
 
 bool RegisterPage::ReadyRegData(const RegisterFilter &filter)
 {
+    m_shown = filter;
     const RegisterStore::Query q = RegisterStore::listQuery(filter);
     const bool ok = m_grid->load(m_dm, q.sql, q.params);
     if (!ok)

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class FeedRefresh;
 class ListGrid;
 class QComboBox;
 class QLineEdit;
@@ -57,4 +58,8 @@ private:
     QPushButton *m_btnDelete, *m_btnEdit, *m_btnAdd, *m_btnPrintList, *m_btnPrintNotice, *m_btnCanBuy, *m_btnRefund,
         *m_btnImport;
     QTimer *m_timerRegRef;
+    // The filter of the list as shown: another desk's save reloads with it,
+    // whatever is half typed in the filter bar.
+    RegisterFilter m_shown;
+    FeedRefresh *m_feedRefresh = nullptr;
 };

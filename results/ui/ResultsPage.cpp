@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/TDM.h"
+#include "app/ui/FeedRefresh.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
@@ -91,6 +92,12 @@ ResultsPage::ResultsPage(TDM &dm, QWidget *parent)
     connect(m_btnConfirmation, &QPushButton::clicked, this, &ResultsPage::printConfirmation);
     connect(m_btnFeeBill, &QPushButton::clicked, this, &ResultsPage::printFeeBill);
     connect(m_btnHighestBid, &QPushButton::clicked, this, &ResultsPage::printHighestBid);
+    // Another desk's deals, give-ups and bids show without a refresh.
+    new FeedRefresh(this, {QStringLiteral("TSaleSuccess"), QStringLiteral("TSaleDetailed"), QStringLiteral("TRes")},
+                    [this] {
+                        if (m_shown)
+                            runQuery(*m_shown);
+                    });
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("成交时间"), this));
@@ -162,6 +169,7 @@ void ResultsPage::openFromNavigation()
 
 bool ResultsPage::runQuery(const ResultsStore::Filter &f)
 {
+    m_shown = f;
     const auto q = ResultsStore::listQuery(f);
     m_loading = true;
     QString error;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class ListGrid;
 class QComboBox;
 class QDateEdit;
@@ -58,4 +60,6 @@ private:
     QPushButton *m_btnDetails, *m_btnCheck, *m_btnGiveUp, *m_btnPrintList, *m_btnConfirmation, *m_btnFeeBill,
         *m_btnHighestBid;
     bool m_loading = false;
+    // The filter of the list as shown, for the reload after another desk's save.
+    std::optional<ResultsStore::Filter> m_shown;
 };

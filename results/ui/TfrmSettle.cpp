@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/TDM.h"
 #include "app/TextUtil.h"
+#include "app/ui/FeedRefresh.h"
 #include "app/ui/DialogLayout.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/ListGrid.h"
@@ -186,6 +187,21 @@ TfrmSettle::TfrmSettle(TDM &dm, Side side, QWidget *parent)
     connect(m_btnForm, &QPushButton::clicked, this, &TfrmSettle::printOnForm);
     connect(m_btnPdf, &QPushButton::clicked, this, &TfrmSettle::saveStatementPdf);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Deals, give-ups and registrations of other desks show without a
+    // refresh; the page of the deal list stays.
+    new FeedRefresh(this,
+                    {QStringLiteral("TSaleSuccess"), QStringLiteral("TRegisterMain"), QStringLiteral("TBuy"),
+                     QStringLiteral("TRes")},
+                    [this] {
+                        if (m_pubId < 0)
+                            return;
+                        const int page = m_page->currentIndex();
+                        refreshParties();
+                        if (page > 0 && page < m_page->count()) {
+                            m_page->setCurrentIndex(page);
+                            showPage();
+                        }
+                    });
     new QShortcut(QKeySequence(Qt::Key_F9), this, this, &TfrmSettle::printStatement);
     new QShortcut(QKeySequence(Qt::Key_F10), this, this, &TfrmSettle::saveStatementPdf);
     new QShortcut(QKeySequence(Qt::Key_F3), this, this, &TfrmSettle::choosePub);

@@ -1,0 +1,321 @@
+// One desk runs a lot: two desks starting it get one winner (also at the
+// same moment from two connections), a quiet holder loses it after the
+// timeout, the manager password takes it over, and a desk that does not
+// hold a lot can neither start it, bid on it nor close it; on both engines.
+#include "TestDb.h"
+
+#include "app/SysParams.h"
+#include "bidding/BidStore.h"
+#include "bidding/DeskState.h"
+#include "bidding/LotLock.h"
+#include "db/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+const LotLock::Desk kDeskA{QStringLiteral("前台A/clerk"), QStringLiteral("token-a")};
+const LotLock::Desk kDeskB{QStringLiteral("后台B/clerk"), QStringLiteral("token-b")};
+
+// A second connection to the test database, as another desk would have.
+class OtherConnection
+{
+public:
+    OtherConnection(const DbConfig &config, const QString &name) : m_name(name)
+    {
+        QSqlDatabase db = config.addConnection(name);
+        m_ok = db.open() && config.selectSchema(db, &m_error);
+        if (!m_ok && m_error.isEmpty())
+            m_error = db.lastError().text();
+    }
+    ~OtherConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_name;
+    bool m_ok = false;
+    QString m_error;
+};
+} // namespace
+
+class TestDbLotLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void secondDeskIsRefusedAndSeesTheHolder();
+    void startsAtTheSameMomentHaveOneWinner();
+    void quietHolderLosesTheLotAfterTheTimeout();
+    void takeOverNeedsTheManagerPassword_data();
+    void takeOverNeedsTheManagerPassword();
+    void deskNotHoldingTheLotCannotStartBidOrClose();
+    void deskLetsGoOnDealAndWhenLeavingTheLot();
+    void upgradeAddsTheLockTable();
+
+private:
+    int lot(int pmSort);
+    int count(const QString &sql, const QVariantList &params = {});
+    void ageLock(int resId, int seconds);
+    DeskPeople people() const { return {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                                        QStringLiteral("公证处"), QStringLiteral("一号厅")}; }
+
+    TDM m_dm;
+    TestDb m_db;
+    int m_pub = -1;
+};
+
+void TestDbLotLock::init()
+{
+    QUILLON_OPEN_TEST_DB(m_db, m_dm);
+    Para() = SysParams{};
+    Para().jjHPNoReg = 1;
+    m_pub = m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("PM-1")}});
+    for (int hp : {1, 2})
+        m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), hp}});
+}
+
+void TestDbLotLock::cleanup()
+{
+    Para() = SysParams{};
+    m_db.tearDown();
+}
+
+int TestDbLotLock::lot(int pmSort)
+{
+    return m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), m_pub},
+                                                {QStringLiteral("PMSort"), pmSort},
+                                                {QStringLiteral("ResCode"), QStringLiteral("L%1").arg(pmSort)},
+                                                {QStringLiteral("ResName"), QStringLiteral("拍品%1").arg(pmSort)},
+                                                {QStringLiteral("ResType"), 5},
+                                                {QStringLiteral("Qty"), 1},
+                                                {QStringLiteral("MoneyStart"), 100},
+                                                {QStringLiteral("MoneyStep"), 10},
+                                                {QStringLiteral("SaleStu"), 0}});
+}
+
+int TestDbLotLock::count(const QString &sql, const QVariantList &params)
+{
+    QVariant v;
+    if (!m_dm.scalar(sql, params, &v))
+        return -1;
+    return v.toInt();
+}
+
+void TestDbLotLock::ageLock(int resId, int seconds)
+{
+    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TLotLock SET Beat = Beat - ? WHERE ResID = ?"), {seconds, resId}));
+}
+
+void TestDbLotLock::secondDeskIsRefusedAndSeesTheHolder()
+{
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    for (int i = 0; i < 10; ++i) {
+        const int resId = lot(i + 1);
+        // Each desk goes first in turn.
+        const bool aFirst = i % 2 == 0;
+        QSqlDatabase first = aFirst ? m_dm.database() : other.db();
+        QSqlDatabase second = aFirst ? other.db() : m_dm.database();
+        const LotLock::TakeOutcome won = LotLock::take(first, resId, aFirst ? kDeskA : kDeskB);
+        QCOMPARE(int(won.result), int(LotLock::Take::Taken));
+        const LotLock::TakeOutcome lost = LotLock::take(second, resId, aFirst ? kDeskB : kDeskA);
+        QCOMPARE(int(lost.result), int(LotLock::Take::HeldByOther));
+        QCOMPARE(lost.holder.desk, (aFirst ? kDeskA : kDeskB).name);
+        QVERIFY(lost.holder.since.isValid());
+        QVERIFY(LotLock::heldText(lost.holder).contains(lost.holder.desk));
+        // The holder starting again keeps it.
+        QCOMPARE(int(LotLock::take(first, resId, aFirst ? kDeskA : kDeskB).result), int(LotLock::Take::Taken));
+    }
+    // Let go, the lot is free for the other desk.
+    const int resId = lot(99);
+    QCOMPARE(int(LotLock::take(m_dm.database(), resId, kDeskA).result), int(LotLock::Take::Taken));
+    QVERIFY(LotLock::release(m_dm.database(), resId, kDeskA));
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
+    // Releasing a lot another desk holds changes nothing.
+    QVERIFY(LotLock::release(m_dm.database(), resId, kDeskA));
+    QCOMPARE(LotLock::holder(m_dm.database(), resId)->token, kDeskB.token);
+}
+
+void TestDbLotLock::startsAtTheSameMomentHaveOneWinner()
+{
+    constexpr int lots = 40;
+    QList<int> ids;
+    for (int i = 0; i < lots; ++i)
+        ids << lot(i + 1);
+    const DbConfig config = m_db.config();
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    auto desk = [&](const QString &name, const LotLock::Desk &d, QVector<int> &mine) {
+        OtherConnection conn(config, name);
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+        if (!conn.ok()) {
+            ++failures;
+            return;
+        }
+        for (int i = 0; i < lots; ++i) {
+            const LotLock::TakeOutcome out = LotLock::take(conn.db(), ids.at(i), d);
+            if (out.result == LotLock::Take::Taken)
+                ++mine[i];
+            else if (out.result == LotLock::Take::Failed)
+                ++failures;
+        }
+    };
+    QVector<int> winsA(lots, 0), winsB(lots, 0);
+    std::thread a([&] { desk(QStringLiteral("raceA"), kDeskA, winsA); });
+    std::thread b([&] { desk(QStringLiteral("raceB"), kDeskB, winsB); });
+    a.join();
+    b.join();
+    QCOMPARE(failures.load(), 0);
+    for (int i = 0; i < lots; ++i)
+        QCOMPARE(winsA.at(i) + winsB.at(i), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TLotLock")), lots);
+}
+
+void TestDbLotLock::quietHolderLosesTheLotAfterTheTimeout()
+{
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
+    // Beating keeps it: a few seconds of silence are not enough.
+    ageLock(resId, LotLock::TimeoutSeconds - 5);
+    QVERIFY(LotLock::beat(other.db(), resId, kDeskB));
+    ageLock(resId, LotLock::TimeoutSeconds - 5);
+    QCOMPARE(int(LotLock::take(m_dm.database(), resId, kDeskA).result), int(LotLock::Take::HeldByOther));
+    // Quiet past the timeout: the next desk takes it, the old holder learns at its next beat.
+    ageLock(resId, 10);
+    QCOMPARE(int(LotLock::take(m_dm.database(), resId, kDeskA).result), int(LotLock::Take::Taken));
+    QCOMPARE(LotLock::holder(m_dm.database(), resId)->desk, kDeskA.name);
+    QVERIFY(!LotLock::beat(other.db(), resId, kDeskB));
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::HeldByOther));
+}
+
+void TestDbLotLock::takeOverNeedsTheManagerPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("right") << Schema::initialManagerPassword() << true;
+    QTest::newRow("wrong") << QStringLiteral("123") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestDbLotLock::takeOverNeedsTheManagerPassword()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, taken);
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
+    QString error;
+    QCOMPARE(LotLock::takeOver(m_dm.database(), resId, kDeskA, password, &error), taken);
+    if (!taken)
+        QCOMPARE(error, LotLock::wrongPasswordText());
+    QCOMPARE(LotLock::holder(m_dm.database(), resId)->token, taken ? kDeskA.token : kDeskB.token);
+    QCOMPARE(LotLock::beat(other.db(), resId, kDeskB), !taken);
+}
+
+void TestDbLotLock::deskNotHoldingTheLotCannotStartBidOrClose()
+{
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    DeskState desk(m_dm);
+    desk.setDesk(kDeskA);
+    QCOMPARE(desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+
+    // Desk B runs the lot: this desk may not start it and is told who does.
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
+    const QString refused = desk.startLot(people());
+    QVERIFY2(refused.contains(kDeskB.name), qPrintable(refused));
+    QVERIFY(desk.lotHeldElsewhere());
+    QVERIFY(!desk.started());
+
+    // The store refuses a bid whoever asks, and nothing is written.
+    BidStore::NewBid nb;
+    nb.pubId = m_pub;
+    nb.hpCode = 1;
+    nb.deskPrice = 110;
+    nb.desk = kDeskA;
+    const std::optional<SaleLot> saleLot = BidStore::lot(m_dm, resId);
+    QVERIFY(saleLot);
+    QVERIFY(BidStore::recordBid(m_dm, *saleLot, nb).message.contains(kDeskB.name));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 0);
+
+    // Taken over with the password (asked by the window): this desk runs it now.
+    QCOMPARE(desk.takeOverLot(people()), QString());
+    QVERIFY(desk.started());
+    desk.setPaddleText(QStringLiteral("1"));
+    desk.setPriceText(QStringLiteral("110"));
+    QCOMPARE(desk.recordBid(people()), QString());
+
+    // Desk B takes it back: this desk's next bid and its deal are refused,
+    // and its next beat tells it the lot is gone.
+    QVERIFY(LotLock::forceTake(other.db(), resId, kDeskB));
+    desk.setPaddleText(QStringLiteral("2"));
+    desk.setPriceText(QStringLiteral("120"));
+    QVERIFY(desk.recordBid(people()).contains(kDeskB.name));
+    QVERIFY(desk.finishDeal(1).contains(kDeskB.name));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleSuccess")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT SaleStu FROM TRes WHERE ID = ?"), {resId}), 0);
+    QVERIFY(!desk.beatLock());
+    QVERIFY(!desk.started());
+}
+
+void TestDbLotLock::deskLetsGoOnDealAndWhenLeavingTheLot()
+{
+    const int first = lot(1);
+    const int second = lot(2);
+    {
+        DeskState desk(m_dm);
+        desk.setDesk(kDeskA);
+        QCOMPARE(desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+        QCOMPARE(desk.startLot(people()), QString());
+        QCOMPARE(LotLock::holder(m_dm.database(), first)->token, kDeskA.token);
+        QVERIFY(desk.beatLock());
+        // Leaving the lot lets go.
+        QVERIFY(desk.nextLot());
+        QVERIFY(!LotLock::holder(m_dm.database(), first));
+        QCOMPARE(desk.startLot(people()), QString());
+        desk.setPaddleText(QStringLiteral("1"));
+        desk.setPriceText(QStringLiteral("110"));
+        QCOMPARE(desk.recordBid(people()), QString());
+        QCOMPARE(desk.finishDeal(1), QString());
+        QVERIFY(!LotLock::holder(m_dm.database(), second));
+        // A desk closed while running a lot lets go too.
+        desk.selectLot(0);
+        QCOMPARE(desk.startLot(people()), QString());
+        QVERIFY(LotLock::holder(m_dm.database(), first));
+    }
+    QVERIFY(!LotLock::holder(m_dm.database(), first));
+}
+
+void TestDbLotLock::upgradeAddsTheLockTable()
+{
+    QVERIFY(m_dm.exec(QStringLiteral("DROP TABLE TLotLock")));
+    QSqlDatabase db = m_dm.database();
+    QString error;
+    QVERIFY2(Schema::upgrade(db, &error), qPrintable(error));
+    QCOMPARE(int(LotLock::take(db, lot(1), kDeskA).result), int(LotLock::Take::Taken));
+}
+
+QTEST_GUILESS_MAIN(TestDbLotLock)
+#include "tst_db_lotlock.moc"
