@@ -19,6 +19,8 @@
 #include "display/ui/TfrmFaceModelList.h"
 #include "display/ui/TfrmGGSetup.h"
 #include "display/ui/TfrmPMCG.h"
+#include "display/web/RoomServer.h"
+#include "display/web/WebSettings.h"
 #include "documents/ui/TfrmWordModel.h"
 #include "registration/ui/LotPaddlePanel.h"
 #include "registration/ui/RegisterPage.h"
@@ -567,6 +569,36 @@ void TfrmMainPM::ReadyPara()
     m_banner->setText(title);
     QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
+    applyRoomServer();
+}
+
+void TfrmMainPM::applyRoomServer()
+{
+    TDM *dm = TDM::instance();
+    WebSettings web;
+    if (!dm || !WebSettings::read(*dm, web) || !web.serve) {
+        if (m_roomServer)
+            m_roomServer->stop();
+        m_roomServerAddress.clear();
+        m_roomServerFailure.clear();
+        return;
+    }
+    const QString address = web.host + QLatin1Char(':') + QString::number(web.port);
+    if (m_roomServer && m_roomServer->isListening() && address == m_roomServerAddress)
+        return;
+    if (!m_roomServer)
+        m_roomServer = new RoomServer(*dm, this);
+    QString error;
+    if (m_roomServer->start(web.host, quint16(web.port), &error)) {
+        m_roomServerAddress = address;
+        m_roomServerFailure.clear();
+        return;
+    }
+    m_roomServerAddress.clear();
+    if (error != m_roomServerFailure) {
+        m_roomServerFailure = error;
+        MsgBox::warning(this, error);
+    }
 }
 
 QRect TfrmMainPM::toggledGeometry(const QRect &window, const QRect &screen)

@@ -16,6 +16,7 @@ class LotListPanel;
 class PubListPanel;
 class QVBoxLayout;
 class RegisterPage;
+class RoomServer;
 class ResultsPage;
 class BiddingPage;
 class QCheckBox;
@@ -112,6 +113,9 @@ private:
     void buildResultsPage();
     void loadBackground();
     void showAutoBackupResult(bool ok, const QString &message);
+    // Starts, moves or stops the room screen on the local network as the
+    // system parameters say; a failure to listen is shown once.
+    void applyRoomServer();
 
     QString m_exePath;
     QImage m_background;
@@ -120,6 +124,9 @@ private:
     QLabel *m_banner = nullptr;
     QLabel *m_autoBackupNote = nullptr; // shown while the last timed backup failed
     AutoBackup *m_autoBackup = nullptr;
+    RoomServer *m_roomServer = nullptr;
+    QString m_roomServerAddress; // host:port it listens on
+    QString m_roomServerFailure; // the failure last shown
     QToolButton *m_btnMin = nullptr;
     QToolButton *m_btnMax = nullptr;
     QToolButton *m_btnClose = nullptr;

@@ -6,6 +6,8 @@
 #include "app/TextUtil.h"
 #include "app/ui/EnterMovesFocus.h"
 #include "app/ui/MsgBox.h"
+#include "display/web/QrImage.h"
+#include "display/web/WebSettings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -133,6 +135,38 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     h->addLayout(colorRow, 1, 1);
     h->setColumnStretch(2, 1);
 
+    // The room screen for tablets and phones on the local network.
+    m_webServe = new QCheckBox(QStringLiteral("在局域网上提供拍卖现场网页（平板电脑、手机用浏览器观看）"), this);
+    m_webServe->setObjectName(QStringLiteral("chkWebServe"));
+    m_webHost = new QLineEdit(QStringLiteral("0.0.0.0"), this);
+    m_webHost->setObjectName(QStringLiteral("edtWebHost"));
+    m_webHost->setMaximumWidth(160);
+    m_webPort = new QSpinBox(this);
+    m_webPort->setObjectName(QStringLiteral("spinWebPort"));
+    m_webPort->setRange(1, 65535);
+    m_webPort->setValue(8090);
+    m_webAddress = new QLabel(this);
+    m_webAddress->setObjectName(QStringLiteral("lblWebAddress"));
+    m_webAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_webQr = new QLabel(this);
+    m_webQr->setObjectName(QStringLiteral("lblWebQr"));
+    m_webQr->setFixedSize(120, 120);
+    m_webQr->setAlignment(Qt::AlignCenter);
+    connect(m_webHost, &QLineEdit::textChanged, this, &Tfrmpara::showWebAddress);
+    connect(m_webPort, &QSpinBox::valueChanged, this, &Tfrmpara::showWebAddress);
+    auto *web = new QGroupBox(QStringLiteral("局域网投影网页"), this);
+    auto *w = new QGridLayout(web);
+    w->addWidget(m_webServe, 0, 0, 1, 4);
+    w->addWidget(new QLabel(QStringLiteral("服务地址"), web), 1, 0);
+    w->addWidget(m_webHost, 1, 1);
+    w->addWidget(new QLabel(QStringLiteral("端口"), web), 1, 2);
+    w->addWidget(m_webPort, 1, 3);
+    w->addWidget(new QLabel(QStringLiteral("平板电脑上输入"), web), 2, 0);
+    w->addWidget(m_webAddress, 2, 1, 1, 3);
+    w->addWidget(new QLabel(QStringLiteral("拍卖师页面为地址后加 desk"), web), 3, 0, 1, 4);
+    w->addWidget(m_webQr, 0, 4, 4, 1);
+    w->setColumnStretch(1, 1);
+
     auto *btnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
     auto *btnClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -147,6 +181,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     layout->addWidget(ent);
     layout->addWidget(run);
     layout->addWidget(hp);
+    layout->addWidget(web);
     layout->addLayout(buttons);
 
     QString error;
@@ -157,6 +192,13 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_ready = true;
     if (m_row.id >= 0)
         fillFrom(m_row);
+    WebSettings webSettings;
+    if (WebSettings::read(m_dm, webSettings)) {
+        m_webServe->setChecked(webSettings.serve);
+        m_webHost->setText(webSettings.host);
+        m_webPort->setValue(webSettings.port);
+    }
+    showWebAddress();
     showColor();
     const QImage back(paddleSelectBackgroundFile());
     if (!back.isNull()) {
@@ -217,6 +259,22 @@ void Tfrmpara::showColor()
     m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(colorFromStored(m_color).name()));
 }
 
+void Tfrmpara::showWebAddress()
+{
+    if (!WebSettings::checkHost(m_webHost->text()).isEmpty()) {
+        m_webAddress->setText(QString());
+        m_webQr->clear();
+        return;
+    }
+    const QString address = WebSettings::tabletAddress(m_webHost->text(), m_webPort->value());
+    m_webAddress->setText(address);
+    const QImage qr = qrImage(address, 3);
+    if (qr.isNull())
+        m_webQr->clear();
+    else
+        m_webQr->setPixmap(QPixmap::fromImage(qr.scaled(m_webQr->size(), Qt::KeepAspectRatio)));
+}
+
 void Tfrmpara::chooseColor()
 {
     if (MsgBox::isScripted())
@@ -250,12 +308,26 @@ void Tfrmpara::save()
 {
     ParaRow row = m_row;
     readInto(row);
+    const QString hostProblem = WebSettings::checkHost(m_webHost->text());
+    if (!hostProblem.isEmpty()) {
+        MsgBox::warning(this, hostProblem);
+        m_webHost->setFocus();
+        return;
+    }
     QString error;
     if (!SysParamsStore::saveRow(m_dm, row, &error)) {
         MsgBox::error(this, QStringLiteral("存储数据发生错误！"));
         return;
     }
     m_row = row;
+    WebSettings web;
+    web.serve = m_webServe->isChecked();
+    web.host = m_webHost->text().trimmed();
+    web.port = m_webPort->value();
+    if (!WebSettings::save(m_dm, row.id, web, &error)) {
+        MsgBox::error(this, QStringLiteral("存储数据发生错误！"));
+        return;
+    }
     if (m_backgroundChanged) {
         // The picture is a convenience: failing to store it does not undo the save.
         QDir().mkpath(QFileInfo(paddleSelectBackgroundFile()).absolutePath());

@@ -32,6 +32,8 @@ private:
     void fillFrom(const ParaRow &row);
     void readInto(ParaRow &row) const;
     void showColor();
+    // The address to type on a tablet for the room screen, with its QR code.
+    void showWebAddress();
 
     friend class TestParaDialog;
     TDM &m_dm;
@@ -42,6 +44,11 @@ private:
     QCheckBox *m_checkZCRInfo, *m_showHisPub, *m_canUseDec, *m_jjHPNoReg, *m_autoBak;
     QSpinBox *m_autoBakMinutes, *m_autoBakKeep;
     QLabel *m_swatch, *m_preview;
+    // "局域网投影网页": TPara.WebServe, WebHost, WebPort.
+    QCheckBox *m_webServe;
+    QLineEdit *m_webHost;
+    QSpinBox *m_webPort;
+    QLabel *m_webAddress, *m_webQr;
     int m_color = 5951908;
     QImage m_background;
     QString m_backgroundSource;

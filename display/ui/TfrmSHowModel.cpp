@@ -6,7 +6,7 @@
 #include "app/ui/MsgBox.h"
 #include "app/ui/SecondScreen.h"
 #include "display/DisplayChannel.h"
-#include "display/SummaryPainter.h"
+#include "display/DisplayFeed.h"
 #include "documents/RichDocument.h"
 
 #include <QCloseEvent>
@@ -52,7 +52,10 @@ TfrmSHowModel::TfrmSHowModel(TDM &dm, DisplayState::Mode mode, QWidget *parent)
     connect(m_watch, &QFileSystemWatcher::directoryChanged, this, &TfrmSHowModel::poll);
 }
 
-TfrmSHowModel::~TfrmSHowModel() = default;
+TfrmSHowModel::~TfrmSHowModel()
+{
+    DisplayFeed::instance().detachWindow(&m_state);
+}
 
 bool TfrmSHowModel::start()
 {
@@ -72,6 +75,7 @@ bool TfrmSHowModel::start()
         move(screen.left() + std::max(0, (screen.width() - size.width()) / 2), screen.top());
     }
     show();
+    DisplayFeed::instance().attachWindow(&m_state);
     m_pollTimer->start();
     m_closeTimer->start();
     m_redrawTimer->start();
@@ -80,20 +84,7 @@ bool TfrmSHowModel::start()
 
 QImage TfrmSHowModel::composeFrame()
 {
-    const DisplayChannel &channel = DisplayChannel::instance();
-    QImage image(m_state.windowSize(), QImage::Format_RGB32);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    QPainter p(&image);
-    if (m_state.panel() == DisplayState::Panel::Summary) {
-        p.fillRect(image.rect(), Qt::white);
-        SummaryPainter::paint(p, image.rect(), m_state.summary(), m_state.mode() == DisplayState::Mode::SmallWindow);
-    } else {
-        RenderScene scene = m_state.scene(Clock::now(), channel.progress(), channel.countdown().on,
-                                          channel.countdown().caption, channel.countdown().target);
-        TemplateRenderer::DrawPaper(p, scene);
-    }
-    return image;
+    return DisplayFrame::compose(m_state, Clock::now());
 }
 
 void TfrmSHowModel::paintEvent(QPaintEvent *)
@@ -129,6 +120,7 @@ void TfrmSHowModel::poll()
         break;
     }
     update();
+    DisplayFeed::instance().notifyChanged();
 }
 
 void TfrmSHowModel::pollNow()
@@ -180,6 +172,7 @@ void TfrmSHowModel::closeEvent(QCloseEvent *event)
     m_pollTimer->stop();
     m_closeTimer->stop();
     m_redrawTimer->stop();
+    DisplayFeed::instance().detachWindow(&m_state);
     DisplayChannel::instance().displayClosed();
     emit displayClosed();
     QWidget::closeEvent(event);
