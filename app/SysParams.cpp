@@ -55,6 +55,12 @@ bool readRow(TDM &dm, ParaRow &row, QString *error)
     row.hpSelectGridColor = r.value(QStringLiteral("HPSelectGridColor")).toInt();
     row.clientVerExd = text(r, "ClientVerExd");
     row.managerPass = text(r, "ManagerPass");
+    row.webServe = flag(r, "WebServe");
+    if (const QString host = text(r, "WebHost").trimmed(); !host.isEmpty())
+        row.webHost = host;
+    bool portOk = false;
+    if (const int port = r.value(QStringLiteral("WebPort")).toInt(&portOk); portOk && port > 0 && port <= 65535)
+        row.webPort = port;
     return true;
 }
 
@@ -78,6 +84,9 @@ bool saveRow(TDM &dm, ParaRow &row, QString *error)
         {QStringLiteral("HPSelectGridColor"), row.hpSelectGridColor},
         {QStringLiteral("AutoBakMinutes"), row.autoBakMinutes},
         {QStringLiteral("AutoBakKeep"), row.autoBakKeep},
+        {QStringLiteral("WebServe"), row.webServe ? 1 : 0},
+        {QStringLiteral("WebHost"), row.webHost.trimmed()},
+        {QStringLiteral("WebPort"), row.webPort},
     };
     if (row.id >= 0)
         return dm.update(QStringLiteral("TPara"), row.id, values, error);

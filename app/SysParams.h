@@ -30,6 +30,11 @@ struct ParaRow
     int hpSelectGridColor = 5951908;
     QString clientVerExd;
     QString managerPass; // stored form (hash)
+    // The room screen served to the local network: off until switched on,
+    // listening on webHost (an IP address; 0.0.0.0 for every address).
+    bool webServe = false;
+    QString webHost = QStringLiteral("0.0.0.0");
+    int webPort = 8090;
 };
 
 // Process-wide settings, loaded at start and after the parameters dialog:

@@ -91,6 +91,18 @@ QString storeErrorText(const QString &reason)
     return QStringLiteral("存储发生错误！") + QLatin1Char('\n') + reason;
 }
 
+// Empty when this desk may act on the lot; otherwise what the operator is
+// told: the desk that holds it, or why that could not be looked up.
+static QString lockRefusal(TDM &dm, int lotId, const LotLock::Desk &desk)
+{
+    bool failed = false;
+    QString error;
+    const std::optional<LotLock::Holder> other = LotLock::heldByOther(dm.database(), lotId, desk, &failed, &error);
+    if (other)
+        return LotLock::heldText(*other);
+    return failed ? storeErrorText(error) : QString();
+}
+
 QString lotGoneText()
 {
     return QStringLiteral("该拍品已被删除或已结束交易（可能由其他终端操作），请重新选择公告！");
@@ -239,14 +251,8 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
         out.message = lotGoneText();
         return out;
     }
-    bool lockFailed = false;
-    if (const std::optional<LotLock::Holder> other =
-            LotLock::heldByOther(dm.database(), lot.id, nb.desk, &lockFailed, &error)) {
-        out.message = LotLock::heldText(*other);
-        return out;
-    }
-    if (lockFailed) {
-        out.message = storeErrorText(error);
+    if (const QString refusal = lockRefusal(dm, lot.id, nb.desk); !refusal.isEmpty()) {
+        out.message = refusal;
         return out;
     }
     // How many bids came before, and how many of them by this paddle, in one look.
@@ -394,14 +400,8 @@ Attempt finishOnce(TDM &dm, const SaleLot &lot, const Closing &c, const QDateTim
 {
     DbTransaction tx(dm);
     const bool deal = c.kind == 0;
-    bool lockFailed = false;
-    if (const std::optional<LotLock::Holder> other =
-            LotLock::heldByOther(dm.database(), lot.id, c.desk, &lockFailed, &error)) {
-        out.message = LotLock::heldText(*other);
-        return Attempt::Refused;
-    }
-    if (lockFailed) {
-        out.message = storeErrorText(error);
+    if (const QString refusal = lockRefusal(dm, lot.id, c.desk); !refusal.isEmpty()) {
+        out.message = refusal;
         return Attempt::Refused;
     }
     // The lot first: another desk may have closed or deleted it meanwhile.

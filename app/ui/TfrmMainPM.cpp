@@ -575,8 +575,8 @@ void TfrmMainPM::ReadyPara()
 void TfrmMainPM::applyRoomServer()
 {
     TDM *dm = TDM::instance();
-    WebSettings web;
-    if (!dm || !WebSettings::read(*dm, web) || !web.serve) {
+    const WebSettings web = WebSettings::of(Para());
+    if (!dm || !web.serve) {
         if (m_roomServer)
             m_roomServer->stop();
         m_roomServerAddress.clear();

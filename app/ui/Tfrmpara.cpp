@@ -192,12 +192,6 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_ready = true;
     if (m_row.id >= 0)
         fillFrom(m_row);
-    WebSettings webSettings;
-    if (WebSettings::read(m_dm, webSettings)) {
-        m_webServe->setChecked(webSettings.serve);
-        m_webHost->setText(webSettings.host);
-        m_webPort->setValue(webSettings.port);
-    }
     showWebAddress();
     showColor();
     const QImage back(paddleSelectBackgroundFile());
@@ -228,6 +222,9 @@ void Tfrmpara::fillFrom(const ParaRow &row)
     m_autoBakMinutes->setValue(row.autoBakMinutes);
     m_autoBakKeep->setValue(row.autoBakKeep);
     m_color = row.hpSelectGridColor;
+    m_webServe->setChecked(row.webServe);
+    m_webHost->setText(row.webHost);
+    m_webPort->setValue(row.webPort);
 }
 
 void Tfrmpara::readInto(ParaRow &row) const
@@ -249,6 +246,9 @@ void Tfrmpara::readInto(ParaRow &row) const
     row.autoBakMinutes = m_autoBakMinutes->value();
     row.autoBakKeep = m_autoBakKeep->value();
     row.hpSelectGridColor = m_color;
+    row.webServe = m_webServe->isChecked();
+    row.webHost = m_webHost->text().trimmed();
+    row.webPort = m_webPort->value();
 }
 
 void Tfrmpara::showColor()
@@ -320,14 +320,6 @@ void Tfrmpara::save()
         return;
     }
     m_row = row;
-    WebSettings web;
-    web.serve = m_webServe->isChecked();
-    web.host = m_webHost->text().trimmed();
-    web.port = m_webPort->value();
-    if (!WebSettings::save(m_dm, row.id, web, &error)) {
-        MsgBox::error(this, QStringLiteral("存储数据发生错误！"));
-        return;
-    }
     if (m_backgroundChanged) {
         // The picture is a convenience: failing to store it does not undo the save.
         QDir().mkpath(QFileInfo(paddleSelectBackgroundFile()).absolutePath());

@@ -1,40 +1,43 @@
 #include "display/web/WebSettings.h"
 
+#include "app/SysParams.h"
 #include "app/TDM.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
+
+WebSettings WebSettings::of(const ParaRow &row)
+{
+    WebSettings settings;
+    settings.serve = row.webServe;
+    settings.host = row.webHost;
+    settings.port = row.webPort;
+    return settings;
+}
 
 bool WebSettings::read(TDM &dm, WebSettings &settings, QString *error)
 {
-    settings = WebSettings{};
-    auto q = dm.select(QStringLiteral("SELECT WebServe, WebHost, WebPort FROM TPara ORDER BY ID LIMIT 1"), {},
-                       error);
-    if (!q)
+    ParaRow row;
+    if (!SysParamsStore::readRow(dm, row, error))
         return false;
-    if (!q->next())
-        return true;
-    settings.serve = q->value(0).toInt() == 1;
-    const QString host = q->value(1).toString().trimmed();
-    if (!host.isEmpty())
-        settings.host = host;
-    bool ok = false;
-    const int port = q->value(2).toInt(&ok);
-    if (ok && port > 0 && port <= 65535)
-        settings.port = port;
+    settings = of(row);
     return true;
 }
 
 bool WebSettings::save(TDM &dm, int paraId, const WebSettings &settings, QString *error)
 {
-    return dm.update(QStringLiteral("TPara"), paraId,
-                     {{QStringLiteral("WebServe"), settings.serve ? 1 : 0},
-                      {QStringLiteral("WebHost"), settings.host.trimmed()},
-                      {QStringLiteral("WebPort"), settings.port}},
-                     error);
+    ParaRow row;
+    if (!SysParamsStore::readRow(dm, row, error))
+        return false;
+    if (row.id != paraId) {
+        if (error)
+            *error = TDM::noSuchRowText();
+        return false;
+    }
+    row.webServe = settings.serve;
+    row.webHost = settings.host.trimmed();
+    row.webPort = settings.port;
+    return SysParamsStore::saveRow(dm, row, error);
 }
 
 QString WebSettings::checkHost(const QString &host)

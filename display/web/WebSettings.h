@@ -3,19 +3,23 @@
 #include <QString>
 
 class TDM;
+struct ParaRow;
 
 // The system parameters of the room screen served on the local network:
-// TPara.WebServe, WebHost and WebPort of the first row.
+// webServe, webHost and webPort of the TPara row (read and written with the
+// rest of it by SysParamsStore).
 struct WebSettings
 {
     bool serve = false;
     QString host = QStringLiteral("0.0.0.0");
     int port = 8090;
 
+    static WebSettings of(const ParaRow &row);
+
     // Reads the first row; a table without a row gives the defaults. False
     // and *error when the row cannot be read.
     static bool read(TDM &dm, WebSettings &settings, QString *error = nullptr);
-    // Stores them in the row paraId (the row the parameters window saved).
+    // Stores them in the row paraId, the other columns as they are.
     static bool save(TDM &dm, int paraId, const WebSettings &settings, QString *error = nullptr);
 
     // A host that cannot be listened on (empty, or not an IP address) is
