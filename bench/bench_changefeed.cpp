@@ -3,12 +3,16 @@
 // feed says so. Two runs of the same save:
 //
 //   BM_SaveToFeed/gather:100  the feed as the windows use it (bursts gathered for 100 ms)
-//   BM_SaveToFeed/gather:0    the feed without gathering: the engine's own delivery
+//   BM_SaveToFeed/gather:0    the feed without gathering
+//
+// The peer is the engine's own delivery, "bare LISTEN": a third connection
+// that only listens on the channel, timed from the same clock start for the
+// same commit, so the feed's own cost is the ratio between the two.
 //
 // Needs a PostgreSQL server named by QUILLON_TEST_PG_HOST (and _PORT, _USER,
 // _DB); each run works in a schema of its own, dropped at the end. Medians
-// and 99th percentiles of both go to stderr side by side (target: p99 under
-// one second).
+// and 99th percentiles go to stderr side by side with the ratio against the
+// bare LISTEN (target: p99 under one second).
 #include "BenchSamples.h"
 
 #include "app/ChangeFeed.h"
@@ -25,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -89,6 +94,7 @@ void BM_SaveToFeed(benchmark::State &state)
         return;
     }
     const char *const key = gatherMs > 0 ? "gathered" : "direct";
+    const char *const bareKey = gatherMs > 0 ? "bare LISTEN, gathered run" : "bare LISTEN, direct run";
     {
         TDM dm;
         if (!dm.open(config, &error)) {
@@ -106,10 +112,13 @@ void BM_SaveToFeed(benchmark::State &state)
             return;
         }
         const QString other = QStringLiteral("bench_other_desk");
+        const QString bare = QStringLiteral("bench_bare_listen");
         {
             QSqlDatabase db = config.addConnection(other);
-            if (!db.open() || !config.selectSchema(db, &error)) {
-                state.SkipWithError("second connection failed");
+            QSqlDatabase listener = config.addConnection(bare);
+            if (!db.open() || !config.selectSchema(db, &error) || !listener.open()
+                || !listener.driver()->subscribeToNotification(ChangeFeed::channel())) {
+                state.SkipWithError("second or listening connection failed");
                 for (auto _ : state) {
                 }
                 return;
@@ -118,45 +127,65 @@ void BM_SaveToFeed(benchmark::State &state)
             save.prepare(QStringLiteral("INSERT INTO TBuy (Name) VALUES (?)"));
             QEventLoop loop;
             bool told = false;
+            bool heard = false;
+            QElapsedTimer clock;
+            double feedSeconds = 0;
+            double bareSeconds = 0;
             QObject::connect(&feed, &ChangeFeed::changed, &loop, [&](const QSet<QString> &tables) {
-                if (tables.contains(QStringLiteral("TBuy"))) {
+                if (!told && tables.contains(QStringLiteral("TBuy"))) {
                     told = true;
-                    loop.quit();
+                    feedSeconds = double(clock.nsecsElapsed()) / 1e9;
+                    if (heard)
+                        loop.quit();
                 }
             });
+            // The bare listener hears every schema on the server: only this one counts.
+            QObject::connect(listener.driver(), &QSqlDriver::notification, &loop,
+                             [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) {
+                                 if (heard || !payload.toString().startsWith(schema + QLatin1Char('.')))
+                                     return;
+                                 heard = true;
+                                 bareSeconds = double(clock.nsecsElapsed()) / 1e9;
+                                 if (told)
+                                     loop.quit();
+                             });
             QTimer giveUp;
             giveUp.setSingleShot(true);
             QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
             int n = 0;
             for (auto _ : state) {
                 told = false;
+                heard = false;
                 save.addBindValue(QStringLiteral("买受人%1").arg(++n));
-                QElapsedTimer clock;
                 clock.start();
                 if (!save.exec()) {
                     state.SkipWithError("save failed");
                     break;
                 }
                 giveUp.start(5000);
-                if (!told)
+                if (!told || !heard)
                     loop.exec();
                 giveUp.stop();
-                const double seconds = double(clock.nsecsElapsed()) / 1e9;
-                if (!told) {
+                if (!told || !heard) {
                     state.SkipWithError("no notice within 5 s");
                     break;
                 }
-                record(state, key, seconds);
+                record(state, key, feedSeconds);
+                samples()[bareKey].push_back(bareSeconds);
             }
             save = QSqlQuery();
             db.close();
+            listener.close();
         }
         QSqlDatabase::removeDatabase(other);
+        QSqlDatabase::removeDatabase(bare);
         feed.stop();
         dm.close();
     }
     state.counters["median_ms"] = median(samples()[key]) * 1e3;
     state.counters["p99_ms"] = percentile(samples()[key], 0.99) * 1e3;
+    state.counters["bare_median_ms"] = median(samples()[bareKey]) * 1e3;
+    state.counters["bare_p99_ms"] = percentile(samples()[bareKey], 0.99) * 1e3;
     admin(config, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
 }
 BENCHMARK(BM_SaveToFeed)->ArgName("gather")->Arg(100)->Arg(0)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -169,10 +198,18 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char *key : {"gathered", "direct"}) {
+    const std::pair<const char *, const char *> runs[] = {{"gathered", "bare LISTEN, gathered run"},
+                                                          {"direct", "bare LISTEN, direct run"}};
+    for (const auto &[key, bareKey] : runs) {
         const std::vector<double> &v = samples()[key];
+        const std::vector<double> &b = samples()[bareKey];
         std::fprintf(stderr, "save to feed, %s: median %.2f ms  p99 %.2f ms  (%zu saves)\n", key, median(v) * 1e3,
                      percentile(v, 0.99) * 1e3, v.size());
+        std::fprintf(stderr, "  peer, bare LISTEN on its own connection, same commits: median %.2f ms  p99 %.2f ms\n",
+                     median(b) * 1e3, percentile(b, 0.99) * 1e3);
+        std::fprintf(stderr, "  feed / bare LISTEN: median %.2fx  p99 %.2fx\n",
+                     median(b) > 0 ? median(v) / median(b) : 0.0,
+                     percentile(b, 0.99) > 0 ? percentile(v, 0.99) / percentile(b, 0.99) : 0.0);
     }
     std::fprintf(stderr, "target: p99 < 1000 ms\n");
     return 0;

@@ -1,177 +1,262 @@
 // From a confirmed bid to the frame on a page in the room: the desk records a
-// bid and publishes the bid refresh into DisplayWork/; the room server (no
-// projection window open, so it takes the request itself) fills the bidding
-// template, composes and encodes the frame and pushes it over the WebSocket
-// to every page connected on 127.0.0.1.
+// bid and publishes the bid refresh into DisplayWork/; the room server fills
+// the bidding template, composes and encodes the frame and pushes it over
+// the WebSocket to every page connected on 127.0.0.1.
 //
-//   BM_BidToPage/pages:1   one page connected
-//   BM_BidToPage/pages:50  fifty pages connected
+//   BM_BidToPage/projector:0/pages:1   no projection window: the server takes
+//   BM_BidToPage/projector:0/pages:50  the request from DisplayWork/ itself
+//   BM_BidToPage/projector:1/pages:1   the projector's path open beside it:
+//   BM_BidToPage/projector:1/pages:50  the server draws the projector's state
+//
+// The peer is the projector's own path, "bid to projector frame": the
+// projection window's state (second-screen mode) woken by the folder watch,
+// taking the request and composing its frame with the display's composer,
+// as the window's paint does, with no server involved. With projector:1 both
+// follow the same bids, so the server's added cost is the difference.
 //
 // The clock starts as DeskState::recordBid returns and stops when the last
-// page has the new frame. The bid's own recording time is kept beside it
-// (its target is bench_desk's): the two runs show whether fifty pages slow
-// the desk. Medians and 99th percentiles of both runs go to stderr side by
-// side at the end.
-#include "app/AppPaths.h"
-#include "app/TDM.h"
-#include "bidding/DeskState.h"
-#include "db/Schema.h"
-#include "display/DefaultTemplates.h"
-#include "display/DisplayChannel.h"
-#include "display/DisplayWorkFiles.h"
+// page has the new frame (the time the page's thread received it). The pages
+// run on a thread of their own, as tablets are other machines. The bid's own
+// recording time is kept beside it (its target is bench_desk's): the runs
+// show whether fifty pages slow the desk. Before each bid the loop idles
+// 0-49 ms (untimed), so bids fall at every phase of the poll and the clock.
+// Medians and 99th percentiles go to stderr side by side at the end, with the
+// ratio against the projector's path.
+#include "DisplayBenchFixture.h"
+
+#include "app/Clock.h"
+#include "display/DisplayFeed.h"
+#include "display/DisplayState.h"
 #include "display/web/RoomServer.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
-#include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
+using DisplayBench::kGiveUpMs;
+using DisplayBench::percentile;
 
 constexpr int kBids = 200;
 constexpr int kWarmUpBids = 5;
-constexpr qint64 kGiveUpMs = 5000;
 
-const DeskPeople kPeople{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("公证处"),
-                         QStringLiteral("一号厅")};
-
-double percentile(std::vector<double> v, double q)
+qint64 nowNs()
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
-struct Page
+// The pages of the room, on a thread of their own: each counts the frames it
+// received and notes when the last one came.
+class Pages : public QObject
 {
-    QWebSocket socket;
-    quint64 frames = 0;
+public:
+    struct Page
+    {
+        std::unique_ptr<QWebSocket> socket;
+        std::atomic<quint64> frames{0};
+        std::atomic<qint64> lastNs{0};
+    };
+
+    Pages()
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+    }
+
+    ~Pages()
+    {
+        resize(0, {});
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Opens or closes pages on their thread until count are there.
+    void resize(int count, const QUrl &url)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                while (int(m_pages.size()) < count) {
+                    auto page = std::make_unique<Page>();
+                    Page *p = page.get();
+                    p->socket = std::make_unique<QWebSocket>();
+                    QObject::connect(p->socket.get(), &QWebSocket::binaryMessageReceived, [p](const QByteArray &) {
+                        p->lastNs.store(nowNs());
+                        p->frames.fetch_add(1);
+                    });
+                    p->socket->open(url);
+                    m_pages.push_back(std::move(page));
+                }
+                while (int(m_pages.size()) > count)
+                    m_pages.pop_back();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    int size() const { return int(m_pages.size()); }
+    std::vector<quint64> frames() const
+    {
+        std::vector<quint64> n;
+        for (const auto &p : m_pages)
+            n.push_back(p->frames.load());
+        return n;
+    }
+    bool allBeyond(const std::vector<quint64> &before) const
+    {
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i]->frames.load() <= before[i])
+                return false;
+        return true;
+    }
+    qint64 lastArrivalNs() const
+    {
+        qint64 last = 0;
+        for (const auto &p : m_pages)
+            last = std::max(last, p->lastNs.load());
+        return last;
+    }
+
+private:
+    QThread m_thread;
+    std::vector<std::unique_ptr<Page>> m_pages;
 };
 
-struct Fixture
+// The projection window's path without the window: its state, woken by the
+// folder watch and the 50 ms poll as the window is, takes a request, tells
+// the feed, and composes its frame on the next turn of the loop (the
+// window's paint after update()).
+class ProjectorPath : public QObject
 {
-    QTemporaryDir dir;
-    TDM dm;
-    int pub = -1;
-    std::unique_ptr<DeskState> desk;
+public:
+    explicit ProjectorPath(TDM &dm)
+        : m_state(dm, DisplayState::Mode::SecondScreen, AppPaths::ExePath() + QStringLiteral("DB/ModelFile/"))
+    {
+        m_state.ReadyBasicModel(2);
+        m_watch.addPath(AppPaths::ExePath() + QStringLiteral("DisplayWork"));
+        connect(&m_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectorPath::poll);
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, &ProjectorPath::poll);
+        m_poll.start();
+        DisplayFeed::instance().attachWindow(&m_state);
+    }
+
+    ~ProjectorPath() override { DisplayFeed::instance().detachWindow(&m_state); }
+
+    const DisplayState &state() const { return m_state; }
+    quint64 frames() const { return m_frames; }
+    qint64 lastFrameNs() const { return m_lastNs; }
+
+private:
+    void poll()
+    {
+        const DisplayState::Handled handled = m_state.pollOnce();
+        if (handled == DisplayState::Handled::Nothing || handled == DisplayState::Handled::Retry)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_frame = DisplayFrame::compose(m_state, Clock::now());
+                m_lastNs = nowNs();
+                ++m_frames;
+            },
+            Qt::QueuedConnection);
+        DisplayFeed::instance().notifyChanged();
+    }
+
+    DisplayState m_state;
+    QFileSystemWatcher m_watch;
+    QTimer m_poll;
+    QImage m_frame;
+    quint64 m_frames = 0;
+    qint64 m_lastNs = 0;
+};
+
+struct Fixture : DisplayBench::Fixture
+{
     std::unique_ptr<RoomServer> server;
-    std::vector<std::unique_ptr<Page>> pages;
-    int price = 15000;
+    std::unique_ptr<ProjectorPath> projector;
+    Pages pages;
 
     Fixture()
     {
-        const QString root = dir.path() + QLatin1Char('/');
-        AppPaths::setExePath(root);
-        AppPaths::ensureLayout(root);
-        const DbConfig config = DbConfig::forInstallation(root);
-        QString error;
-        if (!Schema::ensureDatabase(config, nullptr, &error) || !dm.open(config, &error))
-            qFatal("bench database: %s", qPrintable(error));
-        if (!DefaultTemplates::install(dm, root + QStringLiteral("DB/ModelFile/"), &error))
-            qFatal("bench templates: %s", qPrintable(error));
-        const int biddingTemplate =
-            dm.GetDataBySQL(QStringLiteral("SELECT MIN(ID) FROM TFaceModel WHERE ModelType = ?"), {5}).toInt();
-        pub = dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("PM-1")},
-                                                     {QStringLiteral("PMHName"), QStringLiteral("冬季拍卖会")}});
-        dm.insert(QStringLiteral("TRes"), {{QStringLiteral("PubID"), pub},
-                                           {QStringLiteral("PMSort"), 1},
-                                           {QStringLiteral("ResCode"), QStringLiteral("A1")},
-                                           {QStringLiteral("ResName"), QStringLiteral("铜镜")},
-                                           {QStringLiteral("Qty"), 1.0},
-                                           {QStringLiteral("MoneyStart"), 1.5},
-                                           {QStringLiteral("MoneyStep"), 0.1},
-                                           {QStringLiteral("MoneyUnit"), 1},
-                                           {QStringLiteral("JJModelID"), biddingTemplate},
-                                           {QStringLiteral("SaleStu"), 0}});
-        for (int hp = 1; hp <= 2; ++hp) {
-            dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), hp}});
-            dm.insert(QStringLiteral("TRegisterMain"), {{QStringLiteral("PubID"), pub},
-                                                        {QStringLiteral("HPCode"), hp},
-                                                        {QStringLiteral("AllPP"), 1}});
-        }
         server = std::make_unique<RoomServer>(dm);
         RoomServer::Limits limits;
         limits.perAddress = 64; // every page comes from 127.0.0.1 here
         server->setLimits(limits);
+        QString error;
         if (!server->start(QStringLiteral("127.0.0.1"), 0, &error))
             qFatal("bench server: %s", qPrintable(error));
-        desk = std::make_unique<DeskState>(dm);
-        desk->chooseAnnouncement(pub, QStringLiteral("PM-1"), QStringLiteral("冬季拍卖会"));
-        if (!desk->startLot(kPeople).isEmpty())
-            qFatal("bench: the lot did not start");
-        DisplayWorkFiles::publishDesk(dm, *desk, DisplayEvent::StartLot, true);
-        waitFor([&] { return !QFile::exists(DisplayWorkFiles::modelIdFile()); });
+        startLot();
+        if (!waitFor([&] { return !QFile::exists(DisplayWorkFiles::modelIdFile()); }))
+            qFatal("bench: the lot start never reached the server");
     }
 
-    template<typename Condition>
-    bool waitFor(Condition done)
+    ~Fixture()
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > kGiveUpMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        projector.reset();
+        server.reset();
+    }
+
+    void setProjector(bool open)
+    {
+        if (open && !projector) {
+            // It shows the welcome page until the warm-up bids bring the lot.
+            projector = std::make_unique<ProjectorPath>(dm);
+        } else if (!open) {
+            projector.reset();
         }
-        return true;
     }
 
     void connectPages(int count)
     {
-        while (int(pages.size()) < count) {
-            auto page = std::make_unique<Page>();
-            Page *p = page.get();
-            QObject::connect(&p->socket, &QWebSocket::binaryMessageReceived, [p](const QByteArray &) { ++p->frames; });
-            p->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/room").arg(server->port())));
-            pages.push_back(std::move(page));
-        }
-        while (int(pages.size()) > count)
-            pages.pop_back();
-        if (!waitFor([&] {
-                return server->roomClients() == count
-                       && std::all_of(pages.begin(), pages.end(), [](const auto &p) { return p->frames > 0; });
-            }))
+        pages.resize(count, QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/room").arg(server->port())));
+        const std::vector<quint64> none(count, 0);
+        if (!waitFor([&] { return server->roomClients() == count && pages.allBeyond(none); }))
             qFatal("bench: the pages did not connect");
     }
 
-    // One bid: seconds from the recorded bid to the frame on every page
-    // (negative when it never came), and the recording's own seconds.
-    double bidToPages(double *recordSeconds)
+    struct Times
     {
-        std::vector<quint64> before;
-        for (const auto &p : pages)
-            before.push_back(p->frames);
-        desk->setPaddleText(QString::number(1 + (price / 1000) % 2));
-        price += 1000;
-        desk->setPriceText(QString::number(price));
-        const auto t0 = Clock::now();
-        if (!desk->recordBid(kPeople).isEmpty())
-            qFatal("bench: the bid was refused");
-        const auto t1 = Clock::now();
-        *recordSeconds = std::chrono::duration<double>(t1 - t0).count();
-        DisplayWorkFiles::publishDesk(dm, *desk, DisplayEvent::BidRefresh, true);
+        double recordMs = 0;
+        double pageMs = -1;      // negative: the frame never reached every page
+        double projectorMs = -1; // negative: no projector's path
+    };
+
+    // One bid, from its recording to the frame on every page.
+    Times bid()
+    {
+        idleBeforeBid();
+        const std::vector<quint64> before = pages.frames();
+        const quint64 projectorBefore = projector ? projector->frames() : 0;
+        Times t;
+        const auto t0 = Steady::now();
+        recordBid();
+        const auto t1 = Steady::now();
+        const qint64 t1Ns = nowNs();
+        t.recordMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        publishBid();
         const bool ok = waitFor([&] {
-            for (size_t i = 0; i < pages.size(); ++i)
-                if (pages[i]->frames == before[i])
-                    return false;
-            return true;
+            return pages.allBeyond(before) && (!projector || projector->frames() > projectorBefore);
         });
-        return ok ? std::chrono::duration<double>(Clock::now() - t1).count() : -1;
+        if (!ok)
+            return t;
+        t.pageMs = double(pages.lastArrivalNs() - t1Ns) / 1e6;
+        if (projector)
+            t.projectorMs = double(projector->lastFrameNs() - t1Ns) / 1e6;
+        return t;
     }
 };
 
@@ -181,15 +266,17 @@ std::unique_ptr<Fixture> &fixtureSlot()
     return f;
 }
 
-std::map<int, std::vector<double>> &pushMs()
+struct Run
 {
-    static std::map<int, std::vector<double>> s;
-    return s;
-}
-std::map<int, std::vector<double>> &recordMs()
+    std::vector<double> page;
+    std::vector<double> projector;
+    std::vector<double> record;
+};
+// By (projector open, pages).
+std::map<std::pair<int, int>, Run> &runs()
 {
-    static std::map<int, std::vector<double>> s;
-    return s;
+    static std::map<std::pair<int, int>, Run> r;
+    return r;
 }
 
 void BM_BidToPage(benchmark::State &state)
@@ -197,35 +284,48 @@ void BM_BidToPage(benchmark::State &state)
     if (!fixtureSlot())
         fixtureSlot() = std::make_unique<Fixture>();
     Fixture &f = *fixtureSlot();
-    const int count = int(state.range(0));
+    const bool withProjector = state.range(0) != 0;
+    const int count = int(state.range(1));
+    f.setProjector(withProjector);
     f.connectPages(count);
-    double record = 0;
     for (int i = 0; i < kWarmUpBids; ++i)
-        f.bidToPages(&record);
-    std::vector<double> &ms = pushMs()[count];
-    std::vector<double> &rec = recordMs()[count];
+        f.bid();
+    Run &run = runs()[{withProjector ? 1 : 0, count}];
     int missed = 0;
     for (auto _ : state) {
-        const double s = f.bidToPages(&record);
-        rec.push_back(record * 1000);
-        if (s < 0) {
+        const Fixture::Times t = f.bid();
+        run.record.push_back(t.recordMs);
+        if (t.pageMs < 0) {
             ++missed;
             state.SetIterationTime(kGiveUpMs / 1000.0);
             continue;
         }
-        state.SetIterationTime(s);
-        ms.push_back(s * 1000);
+        state.SetIterationTime(t.pageMs / 1000);
+        run.page.push_back(t.pageMs);
+        if (t.projectorMs >= 0)
+            run.projector.push_back(t.projectorMs);
     }
-    state.counters["median_ms"] = percentile(ms, 0.5);
-    state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["record_median_ms"] = percentile(rec, 0.5);
-    state.counters["record_p99_ms"] = percentile(rec, 0.99);
+    state.counters["median_ms"] = percentile(run.page, 0.5);
+    state.counters["p99_ms"] = percentile(run.page, 0.99);
+    state.counters["record_median_ms"] = percentile(run.record, 0.5);
+    state.counters["record_p99_ms"] = percentile(run.record, 0.99);
+    if (withProjector) {
+        state.counters["projector_median_ms"] = percentile(run.projector, 0.5);
+        state.counters["projector_p99_ms"] = percentile(run.projector, 0.99);
+    }
     state.counters["missed"] = missed;
     if (missed)
         state.SkipWithError("some frames never reached the pages");
 }
-BENCHMARK(BM_BidToPage)->ArgName("pages")->Arg(1)->Arg(50)->Iterations(kBids)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_BidToPage)
+    ->ArgNames({"projector", "pages"})
+    ->Args({0, 1})
+    ->Args({0, 50})
+    ->Args({1, 1})
+    ->Args({1, 50})
+    ->Iterations(kBids)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -238,11 +338,28 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     fixtureSlot().reset();
     std::fprintf(stderr, "\nbid to frame on every page (target p99 < 100 ms); the bid's recording beside it\n");
-    for (const auto &[pages, ms] : pushMs()) {
-        const std::vector<double> &rec = recordMs()[pages];
-        std::fprintf(stderr, "%3d pages  %4zu bids  median %6.2f ms  p99 %6.2f ms  (recording: median %5.2f ms, p99 %5.2f ms)\n",
-                     pages, ms.size(), percentile(ms, 0.5), percentile(ms, 0.99), percentile(rec, 0.5),
-                     percentile(rec, 0.99));
+    for (const auto &[key, run] : runs()) {
+        const auto &[withProjector, pages] = key;
+        std::fprintf(stderr,
+                     "%-18s %3d pages %4zu bids  median %6.2f ms  p99 %6.2f ms  (recording: median %5.2f ms, p99 %5.2f ms)\n",
+                     withProjector ? "projector open" : "server alone", pages, run.page.size(),
+                     percentile(run.page, 0.5), percentile(run.page, 0.99), percentile(run.record, 0.5),
+                     percentile(run.record, 0.99));
+    }
+    std::fprintf(stderr, "\npeer: bid to projector frame (the projection window's state and composer, no server), "
+                         "same bids\n");
+    for (const auto &[key, run] : runs()) {
+        const auto &[withProjector, pages] = key;
+        if (!withProjector || run.projector.empty())
+            continue;
+        const double pm = percentile(run.page, 0.5);
+        const double p99 = percentile(run.page, 0.99);
+        const double jm = percentile(run.projector, 0.5);
+        const double j99 = percentile(run.projector, 0.99);
+        std::fprintf(stderr,
+                     "%3d pages  projector median %6.2f ms  p99 %6.2f ms   page/projector: median %.2fx  p99 %.2fx  "
+                     "(server adds %.2f ms at the median)\n",
+                     pages, jm, j99, jm > 0 ? pm / jm : 0, j99 > 0 ? p99 / j99 : 0, pm - jm);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/Money.h"
 #include "app/SysParams.h"
 #include "app/TDM.h"
+#include "bidding/DeskNext.h"
 #include "bidding/Fees.h"
 #include "bidding/LadderStore.h"
 #include "catalogue/LotCodes.h"
@@ -208,10 +209,8 @@ void DeskState::prepare()
     reloadBids();
     // A lot put back on sale keeps its bids: the next price goes on from the
     // latest one, never back below it.
-    if (m_latest > 0) {
-        int unit = Increment::unitFor(m_latest);
-        m_nextPriceText = deskText(Increment::nextPrice(m_latest, rule(), unit));
-    }
+    if (m_latest > 0)
+        m_nextPriceText = deskText(DeskNext::afterLatest(m_latest, rule()));
     const QString file = m_dm.GetDataBySQL(
         QStringLiteral("select FileName from TResFJ where MainID=? and AsMainMap=1 order by ID"), {l->id});
     if (!file.isEmpty())
@@ -251,8 +250,7 @@ void DeskState::setLatestFromBids()
     const SaleLot *l = currentLot();
     if (!l || m_bids.isEmpty())
         return;
-    const Bid &b = m_bids.first();
-    m_latest = Money::toDesk(l->priceStyle == 1 ? b.price : b.total, l->moneyUnit);
+    m_latest = DeskNext::latestOf(*l, m_bids.first());
 }
 
 QString DeskState::startCaption() const

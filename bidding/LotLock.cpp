@@ -193,6 +193,14 @@ std::optional<Holder> heldByOther(QSqlDatabase db, int resId, const Desk &desk, 
     return h;
 }
 
+bool isLive(QSqlDatabase db, int resId, int timeoutSeconds)
+{
+    QSqlQuery q(db);
+    return exec(q, QStringLiteral("SELECT COUNT(*) FROM TLotLock WHERE ResID = ? AND Beat >= %1 - ?").arg(nowSql(db)),
+                {resId, timeoutSeconds}, nullptr)
+           && q.next() && q.value(0).toInt() > 0;
+}
+
 QString heldText(const Holder &h)
 {
     return QStringLiteral("该拍品正由 %1 主持（自 %2 起），本台不能启动或记录竞价。")

@@ -76,6 +76,9 @@ std::optional<Holder> heldByOther(QSqlDatabase db, int resId, const Desk &desk, 
                                   QString *error = nullptr, int timeoutSeconds = TimeoutSeconds);
 // The holder of the lot (fresh or not), if any.
 std::optional<Holder> holder(QSqlDatabase db, int resId, QString *error = nullptr);
+// Some desk holds the lot and has beaten within the timeout (by the engine's
+// clock, as the lock counts it). False when nobody does or the engine failed.
+bool isLive(QSqlDatabase db, int resId, int timeoutSeconds = TimeoutSeconds);
 
 // "该拍品正由 <desk> 主持（自 <time> 起），本台不能启动或记录竞价。"
 QString heldText(const Holder &h);

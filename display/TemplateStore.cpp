@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 #include <QSqlRecord>
 
@@ -60,6 +61,40 @@ std::optional<QByteArray> encodeJpeg(const QImage &image, QString *why)
         return std::nullopt;
     }
     return bytes;
+}
+
+// Decoding a 1024 × 768 background takes several milliseconds, and the
+// display reads its template again on every request (every bid). The
+// pictures decoded last are kept with the bytes they came from; the file is
+// still read each time, so a picture saved anew (in the designer, or copied
+// in by hand) is decoded again the moment its bytes differ.
+QImage decodeBackground(const QString &path, const QByteArray &bytes)
+{
+    struct Decoded
+    {
+        QString path;
+        QByteArray bytes;
+        QImage image;
+    };
+    constexpr int kKept = 8;
+    static QMutex mutex;
+    static QList<Decoded> kept; // the most recent first
+
+    const QMutexLocker lock(&mutex);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept.at(i).path == path && kept.at(i).bytes == bytes) {
+            kept.move(i, 0);
+            return kept.first().image;
+        }
+    }
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return QImage();
+    kept.removeIf([&](const Decoded &d) { return d.path == path; });
+    kept.prepend({path, bytes, image});
+    if (kept.size() > kKept)
+        kept.removeLast();
+    return image;
 }
 
 TemplateRow rowFrom(const QSqlRecord &r)
@@ -223,8 +258,8 @@ LoadStatus ReadyData(TDM &dm, int id, const QString &dir, DisplayTemplate *out, 
     QFile back(backgroundPath(dir, id));
     if (back.exists() && back.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = back.readAll();
-        QImage image;
-        if (image.loadFromData(bytes)) {
+        const QImage image = decodeBackground(back.fileName(), bytes);
+        if (!image.isNull()) {
             t.backgroundJpeg = bytes;
             t.background = image;
         }

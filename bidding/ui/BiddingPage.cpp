@@ -12,6 +12,7 @@
 #include "app/ui/MsgBox.h"
 #include "app/ui/TfrmInputAFloat.h"
 #include "app/ui/TfrmPassInput.h"
+#include "bidding/DeskNext.h"
 #include "bidding/PaddleGridLayout.h"
 #include "bidding/ui/Applause.h"
 #include "bidding/ui/PaddleGrid.h"
@@ -21,6 +22,7 @@
 #include "catalogue/LotCodes.h"
 #include "catalogue/ui/TfrmPubSelect.h"
 #include "display/DisplayChannel.h"
+#include "display/DisplayFeed.h"
 #include "display/DisplayWorkFiles.h"
 #include "display/ui/TfrmCountdown.h"
 #include "display/ui/TfrmModelChooser.h"
@@ -175,6 +177,8 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     m_lockBeat->setInterval(LotLock::BeatSeconds * 1000);
     connect(m_lockBeat, &QTimer::timeout, this, &BiddingPage::beatLotLock);
     m_lockBeat->start();
+    // The auctioneer's board shows this desk's next price while it runs a lot.
+    connect(this, &QObject::destroyed, [] { DisplayFeed::instance().setDeskNext(-1, 0); });
     // Other desks' lots, deals and registrations show in the lot list and
     // paddle grid, never under a live lot.
     m_feedRefresh = new FeedRefresh(
@@ -629,6 +633,8 @@ void BiddingPage::refresh()
     if (m_increment->text() != m_state.incrementText())
         m_increment->setText(m_state.incrementText());
     m_nextPrice->setText(m_state.nextPriceText());
+    const std::optional<DeskNext::Offer> offer = DeskNext::offered(m_state);
+    DisplayFeed::instance().setDeskNext(offer ? offer->lotId : -1, offer ? offer->price : 0);
     if (m_price->text() != m_state.priceText())
         m_price->setText(m_state.priceText());
     m_unit->setCurrentIndex(m_state.unit());

@@ -1,9 +1,13 @@
 #include "display/web/AuctioneerBoard.h"
 
+#include "app/Money.h"
 #include "app/TDM.h"
 #include "bidding/BidStore.h"
+#include "bidding/DeskNext.h"
+#include "bidding/LotLock.h"
 #include "catalogue/LotCodes.h"
 #include "display/DisplayEvents.h"
+#include "display/DisplayFeed.h"
 
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -22,6 +26,28 @@ QString unitText(int moneyUnit)
 bool finished(const SaleLot &l)
 {
     return l.saleStu != LotCodes::Waiting;
+}
+
+// A price in the lot's desk unit as the board shows money: whole yuan with
+// separators (the fen when there are any), 万元 with four decimals.
+QString deskMoney(double desk, int moneyUnit)
+{
+    if (moneyUnit != Money::Yuan)
+        return Money::f4(desk);
+    return Money::toUnits(desk, 2) % 100 == 0 ? Money::grouped(desk) : Money::groupedFixed(desk, 2);
+}
+
+// The next price: before the first bid the start price is asked; after it
+// the desk's own "下一价位" when the desk of this program runs the lot, else
+// what a desk proposes on taking the lot up with its starting rule.
+double nextPrice(const SaleLot &lot, const QVector<Bid> &bids)
+{
+    if (bids.isEmpty())
+        return Money::toDesk(lot.moneyStart, lot.moneyUnit);
+    const DisplayFeed &feed = DisplayFeed::instance();
+    if (feed.deskNextLot() == lot.id)
+        return feed.deskNextPrice();
+    return DeskNext::afterLatest(DeskNext::latestOf(lot, bids.first()), DeskNext::startingRule(lot));
 }
 
 } // namespace
@@ -43,7 +69,9 @@ QJsonObject build(TDM &dm, int lotId, const QDateTime &now)
                        {QStringLiteral("start"), DisplayEvents::money(lot->moneyStart, u)},
                        {QStringLiteral("step"), DisplayEvents::money(lot->moneyStep, u)},
                        {QStringLiteral("unit"), unitText(u)},
-                       {QStringLiteral("state"), LotCodes::saleStateCaptions().value(lot->saleStu)}};
+                       {QStringLiteral("state"), lot->saleStu == LotCodes::Waiting && LotLock::isLive(dm.database(), lot->id)
+                                                     ? QStringLiteral("竞价中")
+                                                     : LotCodes::saleStateCaptions().value(lot->saleStu)}};
     board.insert(QStringLiteral("lot"), lotObj);
 
     if (auto q = dm.select(QStringLiteral("select PubCode, PMHName from TPubMain where ID=?"), {lot->pubId});
@@ -52,8 +80,9 @@ QJsonObject build(TDM &dm, int lotId, const QDateTime &now)
         board.insert(QStringLiteral("pubTitle"), q->value(1).toString());
     }
 
-    // The bids, newest first: the asking price is the newest bid's, the next
-    // one a step above; before any bid the start price is asked.
+    // The bids, newest first: the asking price is the newest bid as the desk
+    // took it (the total, or the unit price for a lot bid by unit price);
+    // before any bid the start price is asked.
     const QVector<Bid> bids = BidStore::bidsOf(dm, lot->pubId, lot->id).value_or(QVector<Bid>{});
     QJsonArray history;
     for (int i = 0; i < bids.size() && i < maxBids; ++i) {
@@ -67,14 +96,13 @@ QJsonObject build(TDM &dm, int lotId, const QDateTime &now)
     board.insert(QStringLiteral("bidCount"), int(bids.size()));
     if (bids.isEmpty()) {
         board.insert(QStringLiteral("asking"), DisplayEvents::money(lot->moneyStart, u));
-        board.insert(QStringLiteral("next"), DisplayEvents::money(lot->moneyStart, u));
         board.insert(QStringLiteral("lastPaddle"), QJsonValue::Null);
     } else {
         const Bid &newest = bids.first();
-        board.insert(QStringLiteral("asking"), DisplayEvents::money(newest.price, u));
-        board.insert(QStringLiteral("next"), DisplayEvents::money(newest.price + lot->moneyStep, u));
+        board.insert(QStringLiteral("asking"), deskMoney(DeskNext::latestOf(*lot, newest), u));
         board.insert(QStringLiteral("lastPaddle"), newest.hpCode);
     }
+    board.insert(QStringLiteral("next"), deskMoney(nextPrice(*lot, bids), u));
 
     // The sale: the lots after this one still waiting, and how far it is.
     QVector<SaleLot> lots = BidStore::lotsOf(dm, lot->pubId).value_or(QVector<SaleLot>{});

@@ -21,10 +21,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -127,6 +129,35 @@ QByteArray encodeFrame(const QImage &image)
     return jpeg;
 }
 
+// Whether two captured moments draw the same frame: the clock and the
+// countdown count only where the template shows them, to the second.
+bool sameFrame(const DisplayFrame::Input &a, const DisplayFrame::Input &b)
+{
+    if (a.size != b.size || a.summary != b.summary || a.smallWindow != b.smallWindow)
+        return false;
+    if (a.summary)
+        return a.summaryTable.title == b.summaryTable.title && a.summaryTable.rows == b.summaryTable.rows;
+    const RenderScene &x = a.scene;
+    const RenderScene &y = b.scene;
+    if (x.window != y.window || x.scale != y.scale || x.designer != y.designer || x.showGrid != y.showGrid
+        || x.background.cacheKey() != y.background.cacheKey() || x.items != y.items
+        || x.pictureVisible != y.pictureVisible || x.pictureArea != y.pictureArea
+        || x.picture.cacheKey() != y.picture.cacheKey() || x.progressLines != y.progressLines
+        || x.countdownOn != y.countdownOn || x.countdownCaption != y.countdownCaption
+        || x.countdownTarget != y.countdownTarget)
+        return false;
+    for (const TDisplayText &item : x.items) {
+        if (item.Text.contains(QStringLiteral("当前时间"))
+            && TemplateRenderer::clockText(x.now) != TemplateRenderer::clockText(y.now))
+            return false;
+        if (x.countdownOn && item.Text.contains(QStringLiteral("倒计时"))
+            && TemplateRenderer::countdownText(x.now, x.countdownTarget)
+                   != TemplateRenderer::countdownText(y.now, y.countdownTarget))
+            return false;
+    }
+    return true;
+}
+
 QHttpServerResponse page(const QHttpServerRequest &request, const QByteArray &html)
 {
     if (request.method() != QHttpServerRequest::Method::Get) {
@@ -158,6 +189,12 @@ struct RoomServer::Private
     {
     }
 
+    ~Private()
+    {
+        // A frame still being drawn must not outlive what it reports to.
+        drawing.waitForDone();
+    }
+
     RoomServer *q;
     TDM &dm;
     Limits limits;
@@ -169,11 +206,27 @@ struct RoomServer::Private
     QFileSystemWatcher *watch = nullptr;
     QTimer *pollTimer = nullptr;
     QTimer *clockTimer = nullptr;
+    QTimer *boardTimer = nullptr;
+    int clockTicks = 0;
     std::vector<Client> clients;
     QByteArray frame;
     QByteArray board;
     quint64 frames = 0;
     bool polling = false;
+
+    // Frames are drawn and encoded on a thread of their own, one at a time,
+    // so the desk never waits for them. Every moment captured gets the next
+    // number; a frame older than the one on the pages is dropped. While one
+    // is being drawn, only the newest moment captured meanwhile waits.
+    QThreadPool drawing;
+    bool busy = false;
+    std::optional<std::pair<quint64, DisplayFrame::Input>> waiting;
+    quint64 captured = 0;  // the last moment captured
+    quint64 published = 0; // the moment of the frame on the pages
+    quint64 generation = 0; // a stopped server drops what was being drawn
+    // What the last frame sent to be drawn was drawn from: the clock's
+    // frame is not drawn again while the same thing would come out.
+    std::optional<DisplayFrame::Input> lastDrawn;
 
     const DisplayState &shown() const
     {
@@ -203,9 +256,56 @@ struct RoomServer::Private
             watch->addPath(folder);
     }
 
+    // The frame of this moment, drawn and encoded right here.
     void pushFrame()
     {
-        QByteArray jpeg = encodeFrame(DisplayFrame::compose(shown(), Clock::now()));
+        waiting.reset(); // older than this one
+        const quint64 moment = ++captured;
+        lastDrawn = DisplayFrame::capture(shown(), Clock::now());
+        publishFrame(moment, encodeFrame(DisplayFrame::draw(*lastDrawn)));
+    }
+
+    // The frame of this moment, drawn and encoded on the drawing thread,
+    // unless it is the one last sent to be drawn.
+    void requestFrame()
+    {
+        DisplayFrame::Input input = DisplayFrame::capture(shown(), Clock::now());
+        if (lastDrawn && sameFrame(*lastDrawn, input))
+            return;
+        lastDrawn = input;
+        waiting.emplace(++captured, std::move(input));
+        if (!busy)
+            drawNext();
+    }
+
+    void drawNext()
+    {
+        if (!waiting)
+            return;
+        busy = true;
+        auto [moment, input] = std::move(*waiting);
+        waiting.reset();
+        const quint64 gen = generation;
+        drawing.start([this, gen, moment, input = std::move(input)]() mutable {
+            QByteArray jpeg = encodeFrame(DisplayFrame::draw(std::move(input)));
+            QMetaObject::invokeMethod(
+                q,
+                [this, gen, moment, jpeg = std::move(jpeg)]() mutable {
+                    if (gen != generation)
+                        return; // stopped meanwhile
+                    busy = false;
+                    publishFrame(moment, std::move(jpeg));
+                    drawNext();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void publishFrame(quint64 moment, QByteArray jpeg)
+    {
+        if (moment <= published)
+            return;
+        published = moment;
         if (jpeg == frame)
             return;
         frame = std::move(jpeg);
@@ -214,6 +314,16 @@ struct RoomServer::Private
             if (!c.desk)
                 sendFrame(c);
         emit q->framePushed(frames);
+    }
+
+    // Stops drawing: what is being drawn is waited for and dropped.
+    void stopDrawing()
+    {
+        ++generation;
+        waiting.reset();
+        lastDrawn.reset();
+        drawing.waitForDone();
+        busy = false;
     }
 
     void sendFrame(Client &c)
@@ -238,10 +348,19 @@ struct RoomServer::Private
                 c.socket->sendTextMessage(QString::fromUtf8(board));
     }
 
+    // Something shown changed: the frame goes to the drawing thread, and the
+    // board (a few queries) is built once the interface thread is free again,
+    // after the projection window has painted.
     void changed()
     {
-        pushFrame();
-        pushBoard();
+        requestFrame();
+        scheduleBoard();
+    }
+
+    void scheduleBoard()
+    {
+        if (!boardTimer->isActive())
+            boardTimer->start();
     }
 
     Client *clientOf(QObject *socket)
@@ -282,10 +401,14 @@ struct RoomServer::Private
                 else
                     socket->sendTextMessage(QString::fromUtf8(board));
             } else {
-                if (frame.isEmpty())
-                    pushFrame();
-                else
+                if (frame.isEmpty()) {
+                    if (!busy) {
+                        lastDrawn.reset();
+                        requestFrame(); // sent to every page once drawn
+                    }
+                } else {
                     socket->sendBinaryMessage(frame);
+                }
             }
         }
     }
@@ -309,12 +432,44 @@ RoomServer::RoomServer(TDM &dm, QObject *parent) : QObject(parent), d(std::make_
     d->pollTimer->setInterval(50);
     d->clockTimer = new QTimer(this);
     d->clockTimer->setInterval(1000);
-    connect(d->pollTimer, &QTimer::timeout, this, &RoomServer::refresh);
-    connect(d->watch, &QFileSystemWatcher::directoryChanged, this, &RoomServer::refresh);
-    connect(d->clockTimer, &QTimer::timeout, this, &RoomServer::tick);
+    d->boardTimer = new QTimer(this);
+    d->boardTimer->setSingleShot(true);
+    d->boardTimer->setInterval(0);
+    d->drawing.setMaxThreadCount(1);
+    // The thread keeps its font caches between frames.
+    d->drawing.setExpiryTimeout(-1);
+    // The watch, the poll and the clock draw on the drawing thread.
+    const auto poll = [this] {
+        if (!isListening())
+            return;
+        d->watchFolder();
+        if (d->pollOwn())
+            d->changed();
+    };
+    connect(d->pollTimer, &QTimer::timeout, this, poll);
+    connect(d->watch, &QFileSystemWatcher::directoryChanged, this, poll);
+    connect(d->clockTimer, &QTimer::timeout, this, [this] {
+        if (!isListening())
+            return;
+        d->requestFrame();
+        // A desk that died leaves its lot "竞价中" until its lock lapses;
+        // the board looks again every few seconds (it goes out only when it
+        // changed).
+        if (++d->clockTicks % 5 == 0)
+            d->scheduleBoard();
+    });
+    connect(d->boardTimer, &QTimer::timeout, this, [this] {
+        if (isListening())
+            d->pushBoard();
+    });
     connect(&DisplayFeed::instance(), &DisplayFeed::changed, this, [this] {
         if (isListening())
             d->changed();
+    });
+    // The desk's next price changes with its increment field alone.
+    connect(&DisplayFeed::instance(), &DisplayFeed::deskNextChanged, this, [this] {
+        if (isListening())
+            d->scheduleBoard();
     });
 }
 
@@ -385,7 +540,8 @@ bool RoomServer::start(const QString &host, quint16 port, QString *error)
     d->tcp = tcp;
     d->watchFolder();
     d->pollOwn();
-    d->changed();
+    d->pushFrame();
+    d->pushBoard();
     d->pollTimer->start();
     d->clockTimer->start();
     return true;
@@ -395,6 +551,8 @@ void RoomServer::stop()
 {
     d->pollTimer->stop();
     d->clockTimer->stop();
+    d->boardTimer->stop();
+    d->stopDrawing();
     if (!d->watch->directories().isEmpty())
         d->watch->removePaths(d->watch->directories());
     // Gone before the HTTP server whose connections they grew from.
@@ -427,8 +585,10 @@ void RoomServer::refresh()
     if (!isListening())
         return;
     d->watchFolder();
-    if (d->pollOwn())
-        d->changed();
+    if (d->pollOwn()) {
+        d->pushFrame();
+        d->pushBoard();
+    }
 }
 
 void RoomServer::tick()

@@ -22,7 +22,9 @@ class TDM;
 // frame once it has caught up.
 //
 // Connections are bounded per peer address and in all; refused ones are
-// closed at once. Runs on the interface thread.
+// closed at once. Runs on the interface thread, which only takes what the
+// frame is drawn from: drawing and encoding happen on a thread of the
+// server's own, and when changes come faster than that, the newest wins.
 class RoomServer : public QObject
 {
     Q_OBJECT
@@ -53,9 +55,11 @@ public:
     static QString listenFailedText(const QString &host, int port, const QString &reason);
 
     // Takes a pending request from DisplayWork/ (when no window is open) and
-    // pushes what changed, as the folder watch and the poll do.
+    // pushes what changed, as the folder watch and the poll do, but drawn
+    // and sent before it returns.
     void refresh();
-    // Composes and pushes a new frame of this moment (the once-a-second tick).
+    // Composes and pushes a new frame of this moment before it returns (the
+    // once-a-second clock does the same on the drawing thread).
     void tick();
 
     // Pages connected to the frames and to the board.

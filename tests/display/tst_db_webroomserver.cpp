@@ -404,7 +404,9 @@ void TestDbWebRoomServer::boardFollowsTheLot()
     QCOMPARE(lot.value(QStringLiteral("unit")).toString(), QStringLiteral("元"));
     QCOMPARE(b.value(QStringLiteral("lastPaddle")).toInt(), 8);
     QCOMPARE(b.value(QStringLiteral("asking")).toString(), QStringLiteral("16,000"));
-    QCOMPARE(b.value(QStringLiteral("next")).toString(), QStringLiteral("17,000"));
+    // The desk's own next price: the 2580 rule from 16,000.
+    QCOMPARE(state.nextPriceText(), QStringLiteral("18000.0000"));
+    QCOMPARE(b.value(QStringLiteral("next")).toString(), QStringLiteral("18,000"));
     const QJsonArray bids = b.value(QStringLiteral("bids")).toArray();
     QCOMPARE(bids.size(), 1);
     QCOMPARE(bids.at(0).toObject().value(QStringLiteral("paddle")).toInt(), 8);
