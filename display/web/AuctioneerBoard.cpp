@@ -102,7 +102,11 @@ QJsonObject build(TDM &dm, int lotId, const QDateTime &now)
         board.insert(QStringLiteral("asking"), deskMoney(DeskNext::latestOf(*lot, newest), u));
         board.insert(QStringLiteral("lastPaddle"), newest.hpCode);
     }
-    board.insert(QStringLiteral("next"), deskMoney(nextPrice(*lot, bids), u));
+    // A lot sold, passed or withdrawn asks for nothing more.
+    if (finished(*lot))
+        board.insert(QStringLiteral("next"), QJsonValue::Null);
+    else
+        board.insert(QStringLiteral("next"), deskMoney(nextPrice(*lot, bids), u));
 
     // The sale: the lots after this one still waiting, and how far it is.
     QVector<SaleLot> lots = BidStore::lotsOf(dm, lot->pubId).value_or(QVector<SaleLot>{});

@@ -78,7 +78,7 @@ QByteArray deskPage()
         "    if(!l){text('lot','');text('asking','');text('next','');text('paddle','');rows('bids',[],[]);"
         "rows('upcoming',[],[]);text('progress','');return;}\n"
         "    text('lot','第'+l.sort+'宗 '+l.code+' '+l.name+'（'+l.state+'）');\n"
-        "    text('asking',b.asking+' '+l.unit);text('next',b.next+' '+l.unit);text('paddle',b.lastPaddle);\n"
+        "    text('asking',b.asking+' '+l.unit);text('next',b.next===null?null:b.next+' '+l.unit);text('paddle',b.lastPaddle);\n"
         "    rows('bids',b.bids,[function(x){return x.paddle;},function(x){return x.price;},"
         "function(x){return x.total;},function(x){return x.time;}]);\n"
         "    rows('upcoming',b.upcoming,[function(x){return x.sort;},function(x){return x.code;},"

@@ -260,7 +260,10 @@ void TestDbWebAuctioneer::liveWhileADeskHoldsTheLot()
         QCOMPARE(LotLock::take(m_dm.database(), lotId, other).result, LotLock::Take::Taken);
         QVERIFY(m_dm.exec(QStringLiteral("update TLotLock set Beat = Beat - ? where ResID=?"), {beatAgo, lotId}));
     }
-    QCOMPARE(board(lotId).value(QStringLiteral("lot")).toObject().value(QStringLiteral("state")).toString(), state);
+    const QJsonObject b = board(lotId);
+    QCOMPARE(b.value(QStringLiteral("lot")).toObject().value(QStringLiteral("state")).toString(), state);
+    // Only a lot still for sale asks for a next price.
+    QCOMPARE(b.value(QStringLiteral("next")).isNull(), saleStu != 0);
 }
 
 QTEST_MAIN(TestDbWebAuctioneer)
