@@ -2,6 +2,7 @@
 // faster than it draws end with the newest on the pages, and a server
 // stopped or destroyed while a frame is being drawn stays sound.
 #include "TestDb.h"
+#include "WaitUntil.h"
 
 #include "app/AppPaths.h"
 #include "app/SysParams.h"
@@ -22,18 +23,6 @@
 #include <memory>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 struct Page
 {

@@ -4,6 +4,7 @@
 // clients (huge headers, floods, a page that never reads), and the page as
 // a real browser draws it.
 #include "TestDb.h"
+#include "WaitUntil.h"
 
 #include "app/AppPaths.h"
 #include "app/SysParams.h"
@@ -34,18 +35,6 @@
 #include <memory>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 struct Reply
 {
