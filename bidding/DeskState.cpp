@@ -396,6 +396,17 @@ bool DeskState::reduce()
 
 // --- bids
 
+namespace {
+// The parameters ask for the auctioneer, the sale's host, the supervisor and
+// the supervising body before a lot starts, and one of them is empty.
+bool hostFieldsMissing(const DeskPeople &people)
+{
+    return Para().checkZCRInfo
+           && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
+               || people.jdjg.trimmed().isEmpty());
+}
+} // namespace
+
 QString DeskState::startLot(const DeskPeople &people)
 {
     if (m_pubId < 0)
@@ -405,9 +416,7 @@ QString DeskState::startLot(const DeskPeople &people)
     const SaleLot *l = currentLot();
     if (!l || !startEnabled())
         return QString();
-    if (Para().checkZCRInfo
-        && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
-            || people.jdjg.trimmed().isEmpty()))
+    if (hostFieldsMissing(people))
         return msgHostFieldsRequired();
     // One desk runs a lot: taken here in one statement, so of two desks
     // starting it at the same moment exactly one gets it.
@@ -427,9 +436,7 @@ QString DeskState::takeOverLot(const DeskPeople &people)
     const SaleLot *l = currentLot();
     if (!l || !startEnabled())
         return QString();
-    if (Para().checkZCRInfo
-        && (people.zcr.trimmed().isEmpty() || people.pmzc.trimmed().isEmpty() || people.jdr.trimmed().isEmpty()
-            || people.jdjg.trimmed().isEmpty()))
+    if (hostFieldsMissing(people))
         return msgHostFieldsRequired();
     QString error;
     if (!LotLock::forceTake(m_dm.database(), l->id, m_desk, &error))
