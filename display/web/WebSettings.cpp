@@ -1,7 +1,6 @@
 #include "display/web/WebSettings.h"
 
 #include "app/SysParams.h"
-#include "app/TDM.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -13,31 +12,6 @@ WebSettings WebSettings::of(const ParaRow &row)
     settings.host = row.webHost;
     settings.port = row.webPort;
     return settings;
-}
-
-bool WebSettings::read(TDM &dm, WebSettings &settings, QString *error)
-{
-    ParaRow row;
-    if (!SysParamsStore::readRow(dm, row, error))
-        return false;
-    settings = of(row);
-    return true;
-}
-
-bool WebSettings::save(TDM &dm, int paraId, const WebSettings &settings, QString *error)
-{
-    ParaRow row;
-    if (!SysParamsStore::readRow(dm, row, error))
-        return false;
-    if (row.id != paraId) {
-        if (error)
-            *error = TDM::noSuchRowText();
-        return false;
-    }
-    row.webServe = settings.serve;
-    row.webHost = settings.host.trimmed();
-    row.webPort = settings.port;
-    return SysParamsStore::saveRow(dm, row, error);
 }
 
 QString WebSettings::checkHost(const QString &host)

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class TDM;
 struct ParaRow;
 
 // The system parameters of the room screen served on the local network:
@@ -15,12 +14,6 @@ struct WebSettings
     int port = 8090;
 
     static WebSettings of(const ParaRow &row);
-
-    // Reads the first row; a table without a row gives the defaults. False
-    // and *error when the row cannot be read.
-    static bool read(TDM &dm, WebSettings &settings, QString *error = nullptr);
-    // Stores them in the row paraId, the other columns as they are.
-    static bool save(TDM &dm, int paraId, const WebSettings &settings, QString *error = nullptr);
 
     // A host that cannot be listened on (empty, or not an IP address) is
     // refused with this text; empty when the host is fine.

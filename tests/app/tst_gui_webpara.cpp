@@ -69,8 +69,9 @@ void TestGuiWebPara::showsTheTabletAddressAndSaves()
 
     press(dlg.findChild<QPushButton *>(QStringLiteral("btnSave")));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    WebSettings saved;
-    QVERIFY(WebSettings::read(m_dm, saved));
+    ParaRow row;
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    const WebSettings saved = WebSettings::of(row);
     QVERIFY(saved.serve);
     QCOMPARE(saved.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(saved.port, 18091);
@@ -88,8 +89,9 @@ void TestGuiWebPara::refusesAHostThatIsNoAddress()
     QCOMPARE(MsgBox::shownTexts().size(), 1);
     QVERIFY(MsgBox::shownTexts().first().contains(QStringLiteral("IP地址")));
     QVERIFY(dlg.result() != int(QDialog::Accepted));
-    WebSettings saved;
-    QVERIFY(WebSettings::read(m_dm, saved));
+    ParaRow row;
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    const WebSettings saved = WebSettings::of(row);
     QCOMPARE(saved.host, QStringLiteral("0.0.0.0"));
 }
 

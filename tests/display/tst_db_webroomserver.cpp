@@ -418,23 +418,18 @@ void TestDbWebRoomServer::boardFollowsTheLot()
 
 void TestDbWebRoomServer::settingsRoundTripAndBusyPort()
 {
-    WebSettings s;
-    QVERIFY(WebSettings::read(m_dm, s));
+    ParaRow row;
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    const WebSettings s = WebSettings::of(row);
     QVERIFY(!s.serve); // off by default
     QCOMPARE(s.port, 8090);
-    auto q = m_dm.select(QStringLiteral("select ID from TPara order by ID"));
-    int id = -1;
-    if (q && q->next())
-        id = q->value(0).toInt();
-    else
-        id = m_dm.insert(QStringLiteral("TPara"), {{QStringLiteral("EntName"), QStringLiteral("x")}});
-    QVERIFY(id >= 0);
-    s.serve = true;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = 18090;
-    QVERIFY(WebSettings::save(m_dm, id, s));
-    WebSettings back;
-    QVERIFY(WebSettings::read(m_dm, back));
+    row.webServe = true;
+    row.webHost = QStringLiteral("127.0.0.1");
+    row.webPort = 18090;
+    QVERIFY(SysParamsStore::saveRow(m_dm, row));
+    ParaRow stored;
+    QVERIFY(SysParamsStore::readRow(m_dm, stored));
+    const WebSettings back = WebSettings::of(stored);
     QVERIFY(back.serve);
     QCOMPARE(back.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(back.port, 18090);
