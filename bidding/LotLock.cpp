@@ -1,7 +1,5 @@
 #include "bidding/LotLock.h"
 
-#include "app/ManagerPassword.h"
-
 #include <QHostInfo>
 #include <QMutex>
 #include <QSqlError>
@@ -134,24 +132,6 @@ TakeOutcome take(QSqlDatabase db, int resId, const Desk &desk, int timeoutSecond
     return out;
 }
 
-bool takeOver(QSqlDatabase db, int resId, const Desk &desk, const QString &password, QString *error)
-{
-    // The password is read anew: another desk may have changed it.
-    QSqlQuery q(db);
-    if (!exec(q, QStringLiteral("SELECT ManagerPass FROM TPara"), {}, error) || !q.next()) {
-        if (error && error->isEmpty())
-            *error = q.lastError().text();
-        return false;
-    }
-    if (!ManagerPassword::verify(password, q.value(0).toString())) {
-        if (error)
-            *error = wrongPasswordText();
-        return false;
-    }
-    q.finish();
-    return forceTake(db, resId, desk, error);
-}
-
 bool forceTake(QSqlDatabase db, int resId, const Desk &desk, QString *error)
 {
     bool taken = false;
@@ -205,11 +185,6 @@ QString heldText(const Holder &h)
 {
     return QStringLiteral("该拍品正由 %1 主持（自 %2 起），本台不能启动或记录竞价。")
         .arg(h.desk, h.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-QString wrongPasswordText()
-{
-    return QStringLiteral("管理密码输入不正确！");
 }
 
 } // namespace LotLock

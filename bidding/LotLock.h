@@ -57,9 +57,6 @@ struct TakeOutcome
 // Takes the lot for `desk` unless another desk holds it and has beaten
 // within `timeoutSeconds`. Taking a lot this desk already holds keeps it.
 TakeOutcome take(QSqlDatabase db, int resId, const Desk &desk, int timeoutSeconds = TimeoutSeconds);
-// Takes the lot whoever holds it, when `password` is the manager password.
-// False with *error ("管理密码输入不正确！" or the engine's reason) otherwise.
-bool takeOver(QSqlDatabase db, int resId, const Desk &desk, const QString &password, QString *error = nullptr);
 // Takes the lot whoever holds it; the caller has asked for the manager
 // password already.
 bool forceTake(QSqlDatabase db, int resId, const Desk &desk, QString *error = nullptr);
@@ -82,6 +79,5 @@ bool isLive(QSqlDatabase db, int resId, int timeoutSeconds = TimeoutSeconds);
 
 // "该拍品正由 <desk> 主持（自 <time> 起），本台不能启动或记录竞价。"
 QString heldText(const Holder &h);
-QString wrongPasswordText();
 
 } // namespace LotLock

@@ -224,10 +224,13 @@ void TestDbLotLock::takeOverNeedsTheManagerPassword()
     QVERIFY2(other.ok(), qPrintable(other.error()));
     const int resId = lot(1);
     QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
+    // As the desk does it: the manager password first, then the lot whoever holds it.
+    QVERIFY(SysParamsStore::ReadyPara(m_dm));
+    const bool allowed = SysParamsStore::checkManagerPassword(password);
+    QCOMPARE(allowed, taken);
     QString error;
-    QCOMPARE(LotLock::takeOver(m_dm.database(), resId, kDeskA, password, &error), taken);
-    if (!taken)
-        QCOMPARE(error, LotLock::wrongPasswordText());
+    if (allowed)
+        QVERIFY2(LotLock::forceTake(m_dm.database(), resId, kDeskA, &error), qPrintable(error));
     QCOMPARE(LotLock::holder(m_dm.database(), resId)->token, taken ? kDeskA.token : kDeskB.token);
     QCOMPARE(LotLock::beat(other.db(), resId, kDeskB), !taken);
 }
