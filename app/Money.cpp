@@ -87,7 +87,14 @@ QString deskText(double deskValue, int moneyUnit)
     return fixed(deskValue, moneyUnit == Yuan ? 2 : 4);
 }
 
-std::optional<double> parseAmount(const QString &text)
+bool deskAbove(double a, double b)
+{
+    return toUnits(a, 4) > toUnits(b, 4);
+}
+
+namespace {
+// parseAmount(), telling which unit word ended the text (empty for none).
+std::optional<double> parseWithWord(const QString &text, QString *unitWord)
 {
     QString s;
     s.reserve(text.size());
@@ -107,6 +114,7 @@ std::optional<double> parseAmount(const QString &text)
     for (const QString &word : {QStringLiteral("万元"), QStringLiteral("元"), QStringLiteral("万")}) {
         if (s.endsWith(word)) {
             s.chop(word.size());
+            *unitWord = word;
             break;
         }
     }
@@ -129,6 +137,31 @@ std::optional<double> parseAmount(const QString &text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+} // namespace
+
+std::optional<double> parseAmount(const QString &text)
+{
+    QString word;
+    return parseWithWord(text, &word);
+}
+
+std::optional<double> parseAmountIn(const QString &text, int moneyUnit)
+{
+    QString word;
+    const std::optional<double> v = parseWithWord(text, &word);
+    if (!v)
+        return std::nullopt;
+    const bool inWan = word == QStringLiteral("万") || word == QStringLiteral("万元");
+    const bool inYuan = word == QStringLiteral("元");
+    double out = *v;
+    if (inWan && moneyUnit == Yuan)
+        out = *v * 10000.0;
+    else if (inYuan && moneyUnit == Wan)
+        out = *v / 10000.0;
+    if (!std::isfinite(out))
+        return std::nullopt;
+    return out;
 }
 
 } // namespace Money

@@ -34,13 +34,20 @@ qint64 toUnits(double value, int decimals);
 double fromUnits(qint64 units, int decimals);
 // The exact sum of the values as shown with this many decimals.
 double exactSum(const QList<double> &values, int decimals);
+// True when desk price a is above b once both are taken to four decimals,
+// as the desk shows and stores them (so 180000 is not above 179999.99999997).
+bool deskAbove(double a, double b);
 // The desk price format: "0.00" for a yuan lot, "0.0000" for a 万元 lot.
 QString deskText(double deskValue, int moneyUnit);
 
 // A typed or pasted amount: blanks and thousands separators (",", "，")
 // dropped, full-width digits and point accepted, a leading "¥" or "￥" and a
-// trailing unit word ("元", "万元", "万") ignored. nullopt for anything else
+// trailing unit word ("元", "万元", "万") dropped: use parseAmountIn() where
+// the word must count. nullopt for anything else
 // (letters, two points, a sign in the middle, nothing at all, not finite).
 std::optional<double> parseAmount(const QString &text);
+// The same, in the desk unit of a lot (MoneyUnit): a unit word counts, so
+// "5万" on a lot bid in yuan is 50000 and "80000元" on a lot bid in 万元 is 8.
+std::optional<double> parseAmountIn(const QString &text, int moneyUnit);
 
 } // namespace Money

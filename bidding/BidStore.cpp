@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/Money.h"
 #include "app/TDM.h"
+#include "bidding/DeskNext.h"
 #include "catalogue/LotCodes.h"
 #include "registration/PaddleStore.h"
 
@@ -79,6 +80,24 @@ QString stateCaption(int saleStu)
     return saleStu >= 0 && saleStu < captions.size() ? captions.at(saleStu) : QString::number(saleStu);
 }
 
+const char *const kBidColumns = "ID, OcrOrder, HPCode, DvpID, JPTimes, Price, Total, OcrTime, ZCR, JDR";
+
+Bid bidFrom(const QSqlQuery &q)
+{
+    Bid b;
+    b.id = q.value(0).toInt();
+    b.ocrOrder = q.value(1).toInt();
+    b.hpCode = q.value(2).toInt();
+    b.dvpId = q.value(3).toInt();
+    b.jpTimes = q.value(4).toInt();
+    b.price = q.value(5).toDouble();
+    b.total = q.value(6).toDouble();
+    b.ocrTime = q.value(7).toDateTime();
+    b.zcr = q.value(8).toString();
+    b.jdr = q.value(9).toString();
+    return b;
+}
+
 } // namespace
 
 QString zeroQuantityText()
@@ -101,6 +120,64 @@ static QString lockRefusal(TDM &dm, int lotId, const LotLock::Desk &desk)
     if (other)
         return LotLock::heldText(*other);
     return failed ? storeErrorText(error) : QString();
+}
+
+// Empty when this desk runs the lot: the lot's lock is this desk's. A
+// correction of the bids or the start of a deal needs it, so a desk that
+// never started the lot, or lost it to another desk, changes nothing.
+static QString holdRefusal(TDM &dm, int lotId, const LotLock::Desk &desk)
+{
+    if (const QString other = lockRefusal(dm, lotId, desk); !other.isEmpty())
+        return other;
+    QString error;
+    const std::optional<LotLock::Holder> h = LotLock::holder(dm.database(), lotId, &error);
+    if (!h && !error.isEmpty())
+        return storeErrorText(error);
+    if (!h || h->token != desk.token)
+        return notHeldText();
+    return QString();
+}
+
+// Empty while the lot is waiting for sale; otherwise what the desk is told.
+static QString notLiveRefusal(TDM &dm, int lotId)
+{
+    QString error;
+    QVariant state;
+    if (!dm.scalar(QStringLiteral("select SaleStu from TRes where ID=?"), {lotId}, &state, &error))
+        return storeErrorText(error);
+    if (state.isNull() || state.toInt() != LotCodes::Waiting)
+        return lotGoneText();
+    return QString();
+}
+
+QString notHeldText()
+{
+    return QStringLiteral("本台没有主持该拍品（尚未启动或已被其他台接管），不能修改其竞价记录，请重新启动交易！");
+}
+
+QString priceTooLowText(double latest)
+{
+    return QStringLiteral("输入价格错误！本次交易上次拍卖价是 ") + Money::f2(latest) + QStringLiteral("！");
+}
+
+QString notNewestText()
+{
+    return QStringLiteral("该报价已不是本拍品的最新报价（可能由其他终端操作），请查看刷新后的交易明细！");
+}
+
+std::optional<Bid> newestBid(TDM &dm, int pubId, int lotId, QString *error)
+{
+    std::optional<QSqlQuery> q = dm.select(
+        QStringLiteral("select %1 from TSaleDetailed where PubID=? and ResID=? order by OcrOrder desc, ID desc limit 1")
+            .arg(QLatin1String(kBidColumns)),
+        {pubId, lotId}, error);
+    if (!q)
+        return std::nullopt;
+    if (error)
+        error->clear();
+    if (!q->next())
+        return std::nullopt;
+    return bidFrom(*q);
 }
 
 QString lotGoneText()
@@ -129,25 +206,6 @@ std::optional<SaleLot> lot(TDM &dm, int lotId, QString *error)
     return lotFrom(*q);
 }
 
-namespace {
-const char *const kBidColumns = "ID, OcrOrder, HPCode, DvpID, JPTimes, Price, Total, OcrTime, ZCR, JDR";
-
-Bid bidFrom(const QSqlQuery &q)
-{
-    Bid b;
-    b.id = q.value(0).toInt();
-    b.ocrOrder = q.value(1).toInt();
-    b.hpCode = q.value(2).toInt();
-    b.dvpId = q.value(3).toInt();
-    b.jpTimes = q.value(4).toInt();
-    b.price = q.value(5).toDouble();
-    b.total = q.value(6).toDouble();
-    b.ocrTime = q.value(7).toDateTime();
-    b.zcr = q.value(8).toString();
-    b.jdr = q.value(9).toString();
-    return b;
-}
-} // namespace
 
 std::optional<QVector<Bid>> bidsOf(TDM &dm, int pubId, int lotId, QString *error)
 {
@@ -255,6 +313,21 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
         out.message = refusal;
         return out;
     }
+    // The price must beat the latest one stored, whatever this desk's list
+    // shows: another desk may have bid on the lot before this one took it.
+    const std::optional<Bid> standing = newestBid(dm, nb.pubId, lot.id, &error);
+    if (!standing && !error.isEmpty()) {
+        out.message = storeErrorText(error);
+        return out;
+    }
+    if (standing) {
+        const double latest = DeskNext::latestOf(lot, *standing);
+        if (!Money::deskAbove(nb.deskPrice, latest)) {
+            out.message = priceTooLowText(latest);
+            out.listBehind = true;
+            return out;
+        }
+    }
     // How many bids came before, and how many of them by this paddle, in one look.
     std::optional<QSqlQuery> counts = dm.select(
         QStringLiteral("select count(*), coalesce(sum(case when HPCode=? then 1 else 0 end), 0)"
@@ -305,13 +378,16 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
 }
 
 namespace {
-// Runs a change with its audit row in one transaction.
-template<typename Change>
+// Runs a change with its audit row in one transaction, once `refusal` (run
+// inside it) has nothing to object.
+template<typename Refusal, typename Change>
 QString changeWithAudit(TDM &dm, const SaleLot &lot, int pubId, const QString &action, const QString &oldValue,
-                        const QString &newValue, Change change)
+                        const QString &newValue, Refusal refusal, Change change)
 {
     QString error;
     DbTransaction tx(dm);
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return refused;
     if (!change(error)) {
         if (dm.lastFailureWasNoSuchRow())
             return lotGoneText();
@@ -321,47 +397,74 @@ QString changeWithAudit(TDM &dm, const SaleLot &lot, int pubId, const QString &a
         return storeErrorText(error.isEmpty() ? dm.lastError() : error);
     return QString();
 }
-} // namespace
 
-QString deleteBid(TDM &dm, const SaleLot &lot, const Bid &bid)
+// A correction of the bids: the lot is waiting for sale and run by this desk.
+QString bidsRefusal(TDM &dm, const SaleLot &lot, const LotLock::Desk &desk)
 {
-    return changeWithAudit(dm, lot, lot.pubId, QStringLiteral("删除最新报价"), bidText(bid), QString(),
-                           [&](QString &error) {
-                               return dm.execOnRow(QStringLiteral("delete from TSaleDetailed where ID=?"), {bid.id},
-                                                   &error);
-                           });
+    if (const QString gone = notLiveRefusal(dm, lot.id); !gone.isEmpty())
+        return gone;
+    return holdRefusal(dm, lot.id, desk);
 }
 
-QString editBid(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, double total, double price)
+// A correction of the newest bid: as above, and the bid is still the newest.
+QString newestRefusal(TDM &dm, const SaleLot &lot, const Bid &bid, const LotLock::Desk &desk)
+{
+    if (const QString refused = bidsRefusal(dm, lot, desk); !refused.isEmpty())
+        return refused;
+    QString error;
+    const std::optional<Bid> newest = newestBid(dm, lot.pubId, lot.id, &error);
+    if (!newest && !error.isEmpty())
+        return storeErrorText(error);
+    if (!newest || newest->id != bid.id)
+        return notNewestText();
+    return QString();
+}
+} // namespace
+
+QString deleteBid(TDM &dm, const SaleLot &lot, const Bid &bid, const LotLock::Desk &desk)
+{
+    return changeWithAudit(
+        dm, lot, lot.pubId, QStringLiteral("删除最新报价"), bidText(bid), QString(),
+        [&] { return newestRefusal(dm, lot, bid, desk); },
+        [&](QString &error) {
+            return dm.execOnRow(QStringLiteral("delete from TSaleDetailed where ID=?"), {bid.id}, &error);
+        });
+}
+
+QString editBid(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, double total, double price,
+                const LotLock::Desk &desk)
 {
     Bid after = bid;
     after.hpCode = hpCode;
     after.total = total;
     after.price = price;
-    return changeWithAudit(dm, lot, lot.pubId, QStringLiteral("修改报价"), bidText(bid), bidText(after),
-                           [&](QString &error) {
-                               return dm.update(QStringLiteral("TSaleDetailed"), bid.id,
-                                                {{QStringLiteral("HPCode"), hpCode},
-                                                 {QStringLiteral("Total"), total},
-                                                 {QStringLiteral("Price"), price}},
-                                                &error);
-                           });
+    return changeWithAudit(
+        dm, lot, lot.pubId, QStringLiteral("修改报价"), bidText(bid), bidText(after),
+        [&] { return newestRefusal(dm, lot, bid, desk); },
+        [&](QString &error) {
+            return dm.update(QStringLiteral("TSaleDetailed"), bid.id,
+                             {{QStringLiteral("HPCode"), hpCode},
+                              {QStringLiteral("Total"), total},
+                              {QStringLiteral("Price"), price}},
+                             &error);
+        });
 }
 
-QString changeBidPaddle(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode)
+QString changeBidPaddle(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, const LotLock::Desk &desk)
 {
     if (hpCode == bid.hpCode)
         return QString();
     Bid after = bid;
     after.hpCode = hpCode;
-    return changeWithAudit(dm, lot, lot.pubId, QStringLiteral("更新号牌"), bidText(bid), bidText(after),
-                           [&](QString &error) {
-                               return dm.update(QStringLiteral("TSaleDetailed"), bid.id,
-                                                {{QStringLiteral("HPCode"), hpCode}}, &error);
-                           });
+    return changeWithAudit(
+        dm, lot, lot.pubId, QStringLiteral("更新号牌"), bidText(bid), bidText(after),
+        [&] { return newestRefusal(dm, lot, bid, desk); },
+        [&](QString &error) {
+            return dm.update(QStringLiteral("TSaleDetailed"), bid.id, {{QStringLiteral("HPCode"), hpCode}}, &error);
+        });
 }
 
-QString clearBids(TDM &dm, const SaleLot &lot, int pubId)
+QString clearBids(TDM &dm, const SaleLot &lot, int pubId, const LotLock::Desk &desk)
 {
     QString error;
     std::optional<QSqlQuery> q = dm.select(
@@ -371,18 +474,25 @@ QString clearBids(TDM &dm, const SaleLot &lot, int pubId)
         return storeErrorText(error);
     const QString before =
         QStringLiteral("%1条报价 最高总价%2万元").arg(q->value(0).toInt()).arg(Money::f4(q->value(1).toDouble()));
-    return changeWithAudit(dm, lot, pubId, QStringLiteral("清除明细"), before, QString(), [&](QString &err) {
-        return dm.exec(QStringLiteral("delete from TSaleDetailed where PubID=? and ResID=?"), {pubId, lot.id}, &err);
-    });
+    return changeWithAudit(
+        dm, lot, pubId, QStringLiteral("清除明细"), before, QString(), [&] { return bidsRefusal(dm, lot, desk); },
+        [&](QString &err) {
+            return dm.exec(QStringLiteral("delete from TSaleDetailed where PubID=? and ResID=?"), {pubId, lot.id},
+                           &err);
+        });
 }
 
-QString changeStartPrice(TDM &dm, const SaleLot &lot, double newStart)
+QString changeStartPrice(TDM &dm, const SaleLot &lot, double newStart, const LotLock::Desk &desk)
 {
-    return changeWithAudit(dm, lot, lot.pubId, QStringLiteral("修改起拍价格"), Money::f4(lot.moneyStart) + QStringLiteral("万元"),
-                           Money::f4(newStart) + QStringLiteral("万元"), [&](QString &error) {
-                               return dm.execOnRow(QStringLiteral("update TRes set MoneyStart=? where ID=? and SaleStu=0"),
-                                                   {newStart, lot.id}, &error);
-                           });
+    // Before the lot starts nobody holds it; while another desk runs it, its
+    // start price stays.
+    return changeWithAudit(
+        dm, lot, lot.pubId, QStringLiteral("修改起拍价格"), Money::f4(lot.moneyStart) + QStringLiteral("万元"),
+        Money::f4(newStart) + QStringLiteral("万元"), [&] { return lockRefusal(dm, lot.id, desk); },
+        [&](QString &error) {
+            return dm.execOnRow(QStringLiteral("update TRes set MoneyStart=? where ID=? and SaleStu=0"),
+                                {newStart, lot.id}, &error);
+        });
 }
 
 std::optional<QString> GetNewSECode(TDM &dm, const QDateTime &when, QString *error)
@@ -403,6 +513,18 @@ Attempt finishOnce(TDM &dm, const SaleLot &lot, const Closing &c, const QDateTim
     if (const QString refusal = lockRefusal(dm, lot.id, c.desk); !refusal.isEmpty()) {
         out.message = refusal;
         return Attempt::Refused;
+    }
+    // A deal goes to the newest bid stored, never to an older one a desk still shows.
+    if (deal) {
+        const std::optional<Bid> newest = newestBid(dm, c.pubId, lot.id, &error);
+        if (!newest && !error.isEmpty()) {
+            out.message = storeErrorText(error);
+            return Attempt::Refused;
+        }
+        if (!newest || newest->id != c.newest->id) {
+            out.message = notNewestText();
+            return Attempt::Refused;
+        }
     }
     // The lot first: another desk may have closed or deleted it meanwhile.
     if (!dm.execOnRow(QStringLiteral("update TRes set SaleStu=? where ID=? and SaleStu=0"),
@@ -498,11 +620,48 @@ ClosingOutcome finishSale(TDM &dm, const SaleLot &lot, const Closing &closing, c
 
 QString reauction(TDM &dm, const SaleLot &lot)
 {
-    return changeWithAudit(dm, lot, lot.pubId, QStringLiteral("重拍"), stateCaption(lot.saleStu),
-                           stateCaption(LotCodes::Waiting), [&](QString &error) {
-                               return dm.execOnRow(QStringLiteral("update TRes set SaleStu=0 where ID=? and SaleStu in (1, 2)"),
-                                                   {lot.id}, &error);
-                           });
+    QString error;
+    DbTransaction tx(dm);
+    QVariant state;
+    if (!dm.scalar(QStringLiteral("select SaleStu from TRes where ID=?"), {lot.id}, &state, &error))
+        return storeErrorText(error);
+    if (state.isNull())
+        return lotGoneText();
+    const int saleStu = state.toInt();
+    if (saleStu != LotCodes::Sold && saleStu != LotCodes::Passed)
+        return lotGoneText();
+    // A sold lot sold again has one buyer: the deal it leaves is given up in
+    // the same step, so settlement and statistics count the lot once.
+    QStringList givenUp;
+    if (saleStu == LotCodes::Sold) {
+        std::optional<QSqlQuery> deals =
+            dm.select(QStringLiteral("select ID, BillID from TSaleSuccess where ResID=? and SaleType=1 order by ID"),
+                      {lot.id}, &error);
+        if (!deals)
+            return storeErrorText(error);
+        QList<int> ids;
+        while (deals->next()) {
+            ids << deals->value(0).toInt();
+            givenUp << deals->value(1).toString();
+        }
+        for (int id : ids) {
+            if (!dm.execOnRow(QStringLiteral("update TSaleSuccess set SaleType=3 where ID=? and SaleType=1"), {id},
+                              &error))
+                return storeErrorText(error);
+        }
+    }
+    if (!dm.execOnRow(QStringLiteral("update TRes set SaleStu=0 where ID=? and SaleStu=?"), {lot.id, saleStu}, &error))
+        return dm.lastFailureWasNoSuchRow() ? lotGoneText() : storeErrorText(error);
+    for (const QString &bill : givenUp) {
+        if (!AuditTrail::write(dm, lot.pubId, lot.id, QStringLiteral("放弃成交"), QStringLiteral("成交 ") + bill,
+                               QStringLiteral("放弃 ") + bill, &error))
+            return storeErrorText(error);
+    }
+    if (!AuditTrail::write(dm, lot.pubId, lot.id, QStringLiteral("重拍"), stateCaption(saleStu),
+                           stateCaption(LotCodes::Waiting), &error)
+        || !tx.commit())
+        return storeErrorText(error.isEmpty() ? dm.lastError() : error);
+    return QString();
 }
 
 std::optional<Progress> progress(TDM &dm, int pubId, const QDateTime &now, QString *error)

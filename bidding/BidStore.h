@@ -106,6 +106,15 @@ QString zeroQuantityText();
 QString storeErrorText(const QString &reason);
 // The lot was deleted or closed by another desk.
 QString lotGoneText();
+// A correction asked by a desk that does not run the lot.
+QString notHeldText();
+// "输入价格错误！本次交易上次拍卖价是 " + latest + "！".
+QString priceTooLowText(double latest);
+// The bid a correction or a deal names is no longer the lot's newest.
+QString notNewestText();
+// The lot's newest stored bid; nullopt when it has none, or (with *error
+// set) when the query failed.
+std::optional<Bid> newestBid(TDM &dm, int pubId, int lotId, QString *error = nullptr);
 
 struct NewBid
 {
@@ -121,18 +130,28 @@ struct BidOutcome
 {
     QString message; // the text to show; empty when stored
     Bid bid;
+    // Refused because a higher bid is stored than the desk knew of: the
+    // desk's bid list is behind and must be read anew.
+    bool listBehind = false;
     bool ok() const { return message.isEmpty(); }
 };
-// Stores one bid with its order, its paddle's count and its bidder.
+// Stores one bid with its order, its paddle's count and its bidder. The
+// price must be above the lot's latest stored price, checked in the bid's
+// own transaction.
 BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &bid);
 
 // Corrections of the newest bid and of the whole list; each writes its audit
-// row. An empty result means done; otherwise the text to show.
-QString deleteBid(TDM &dm, const SaleLot &lot, const Bid &bid);
-QString editBid(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, double total, double price);
-QString changeBidPaddle(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode);
-QString clearBids(TDM &dm, const SaleLot &lot, int pubId);
-QString changeStartPrice(TDM &dm, const SaleLot &lot, double newStart);
+// row. An empty result means done; otherwise the text to show. Each checks
+// in its own transaction that the lot is still waiting for sale and that
+// `desk` runs it (holds its lock); a correction of the newest bid also that
+// the bid is still the newest stored.
+QString deleteBid(TDM &dm, const SaleLot &lot, const Bid &bid, const LotLock::Desk &desk);
+QString editBid(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, double total, double price,
+                const LotLock::Desk &desk);
+QString changeBidPaddle(TDM &dm, const SaleLot &lot, const Bid &bid, int hpCode, const LotLock::Desk &desk);
+QString clearBids(TDM &dm, const SaleLot &lot, int pubId, const LotLock::Desk &desk);
+// The start price of a lot still waiting that no other desk runs.
+QString changeStartPrice(TDM &dm, const SaleLot &lot, double newStart, const LotLock::Desk &desk);
 
 // The next deal bill number for the year of `when`: "yyyy-NNNN".
 std::optional<QString> GetNewSECode(TDM &dm, const QDateTime &when, QString *error = nullptr);
@@ -157,7 +176,9 @@ struct ClosingOutcome
 // transaction; a bill number another desk took meanwhile is replaced and the
 // write tried again. The lot must still be waiting for sale.
 ClosingOutcome finishSale(TDM &dm, const SaleLot &lot, const Closing &closing, const QDateTime &when);
-// "重拍": back to waiting, the earlier result and the bids kept.
+// "重拍": back to waiting, the bids kept. The earlier result row stays; a
+// deal among them is marked given up (SaleType 3) in the same transaction,
+// with its audit row, so the lot is billed and counted once.
 QString reauction(TDM &dm, const SaleLot &lot);
 
 // Sale progress of an announcement: lots closed (sold, passed, withdrawn) of

@@ -71,7 +71,7 @@ QString DeskState::msgNotInPool()
 
 QString DeskState::msgPriceTooLow(double latest)
 {
-    return QStringLiteral("输入价格错误！本次交易上次拍卖价是 ") + Money::f2(latest) + QStringLiteral("！");
+    return BidStore::priceTooLowText(latest);
 }
 
 QString DeskState::msgReadFailed()
@@ -203,6 +203,7 @@ void DeskState::prepare()
     m_incrementText = Money::f2(step);
     m_status = QStringLiteral("该宗交易将对编号为 [") + m_pubCode + QStringLiteral("] 共 ")
                + QString::number(m_lots.size()) + QStringLiteral(" 宗拍品进行拍卖");
+    checkLadderUnit();
     if (std::optional<QList<int>> reg = BidStore::registeredPaddles(m_dm, m_pubId, l->id))
         m_registered = *reg;
     m_paddleText = m_registered.isEmpty() ? QString() : QString::number(m_registered.first());
@@ -340,16 +341,39 @@ void DeskState::chooseLadder(int index)
     m_ladderChoice = index;
     m_rule.ladder = *ladder;
     m_rule.ladderOn = true;
+    m_ladderUnit = moneyUnit();
+}
+
+// A ladder's brackets are amounts in the unit of the lot it was chosen on:
+// on a lot bid in the other unit it would propose nonsense, so it goes off.
+void DeskState::checkLadderUnit()
+{
+    const SaleLot *l = currentLot();
+    if (!l || !m_rule.ladderOn || l->moneyUnit == m_ladderUnit)
+        return;
+    const QString name = m_ladderChoice > 0 && m_ladderChoice <= m_templates.size()
+                             ? m_templates.at(m_ladderChoice - 1).second
+                             : QString();
+    m_rule.ladderOn = false;
+    m_ladderChoice = 0;
+    m_status += QStringLiteral("　（动态竞价规则“%1”是在按%2竞价的拍品上选定的，本拍品按%3竞价，已改为不采用）")
+                    .arg(name, Money::unitLabel(m_ladderUnit), Money::unitLabel(l->moneyUnit));
+}
+
+int DeskState::moneyUnit() const
+{
+    const SaleLot *l = currentLot();
+    return l ? l->moneyUnit : Money::Wan;
 }
 
 double DeskState::increment() const
 {
-    return Money::parseAmount(m_incrementText).value_or(0.0);
+    return Money::parseAmountIn(m_incrementText, moneyUnit()).value_or(0.0);
 }
 
 double DeskState::priceField() const
 {
-    return Money::parseAmount(m_priceText).value_or(0.0);
+    return Money::parseAmountIn(m_priceText, moneyUnit()).value_or(0.0);
 }
 
 Increment::Rule DeskState::rule() const
@@ -368,7 +392,7 @@ double DeskState::proposedNext(double p)
 void DeskState::plus()
 {
     const double p = priceField();
-    const double next = Money::parseAmount(m_nextPriceText).value_or(0.0);
+    const double next = Money::parseAmountIn(m_nextPriceText, moneyUnit()).value_or(0.0);
     m_priceText = deskText(Increment::plus(p, next, rule(), m_unit));
 }
 
@@ -418,17 +442,7 @@ QString DeskState::startLot(const DeskPeople &people)
         return QString();
     if (hostFieldsMissing(people))
         return msgHostFieldsRequired();
-    // One desk runs a lot: taken here in one statement, so of two desks
-    // starting it at the same moment exactly one gets it.
-    const LotLock::TakeOutcome lock = LotLock::take(m_dm.database(), l->id, m_desk);
-    m_heldElsewhere = lock.result == LotLock::Take::HeldByOther;
-    if (lock.result == LotLock::Take::HeldByOther)
-        return LotLock::heldText(lock.holder);
-    if (lock.result == LotLock::Take::Failed)
-        return BidStore::storeErrorText(lock.error);
-    m_lockedLot = l->id;
-    beginLot();
-    return QString();
+    return takeAndBegin(false);
 }
 
 QString DeskState::takeOverLot(const DeskPeople &people)
@@ -438,11 +452,50 @@ QString DeskState::takeOverLot(const DeskPeople &people)
         return QString();
     if (hostFieldsMissing(people))
         return msgHostFieldsRequired();
+    return takeAndBegin(true);
+}
+
+// Takes the lot's lock (one statement, so of two desks starting it at the
+// same moment exactly one gets it; `force` after the manager password) and,
+// in the same transaction, reads the lot and its bids as stored: a desk that
+// takes over a lot goes on from the bids the other desk recorded, never from
+// what this desk read when it moved to the lot.
+QString DeskState::takeAndBegin(bool force)
+{
+    const int lotId = currentLot()->id;
     QString error;
-    if (!LotLock::forceTake(m_dm.database(), l->id, m_desk, &error))
+    DbTransaction tx(m_dm);
+    if (force) {
+        if (!LotLock::forceTake(m_dm.database(), lotId, m_desk, &error))
+            return BidStore::storeErrorText(error);
+        m_heldElsewhere = false;
+    } else {
+        const LotLock::TakeOutcome lock = LotLock::take(m_dm.database(), lotId, m_desk);
+        m_heldElsewhere = lock.result == LotLock::Take::HeldByOther;
+        if (lock.result == LotLock::Take::HeldByOther)
+            return LotLock::heldText(lock.holder);
+        if (lock.result == LotLock::Take::Failed)
+            return BidStore::storeErrorText(lock.error);
+    }
+    const std::optional<SaleLot> fresh = BidStore::lot(m_dm, lotId, &error);
+    if (!fresh)
+        return error.isEmpty() ? BidStore::lotGoneText() : BidStore::storeErrorText(error);
+    const std::optional<QVector<Bid>> bids = BidStore::bidsOf(m_dm, m_pubId, lotId, &error);
+    if (!bids)
         return BidStore::storeErrorText(error);
-    m_heldElsewhere = false;
-    m_lockedLot = l->id;
+    if (fresh->saleStu != LotCodes::Waiting) {
+        // Closed by another desk meanwhile: show it as it is, start nothing.
+        m_lots[m_current] = *fresh;
+        prepare();
+        return BidStore::lotGoneText();
+    }
+    if (!tx.commit())
+        return BidStore::storeErrorText(m_dm.lastError());
+    m_lockedLot = lotId;
+    m_lots[m_current] = *fresh;
+    m_bids = *bids;
+    m_latest = 0;
+    setLatestFromBids();
     beginLot();
     return QString();
 }
@@ -454,8 +507,10 @@ void DeskState::beginLot()
     m_started = true;
     m_nextCopied = false;
     if (m_latest > 0) {
-        // Bids stand from before ("重拍"): go on above the latest price.
+        // Bids stand (from before a "重拍", or from the desk this lot was
+        // taken over from): go on above the latest price.
         m_unit = Increment::unitFor(m_latest);
+        m_nextPriceText = deskText(DeskNext::afterLatest(m_latest, rule()));
         m_priceText = m_nextPriceText;
         m_nextCopied = true;
     } else {
@@ -478,10 +533,10 @@ QString DeskState::recordBid(const DeskPeople &people)
         return msgNotRegistered();
     if (!listed(m_allPaddles))
         return msgNotInPool();
-    const std::optional<double> p = Money::parseAmount(m_priceText);
+    const std::optional<double> p = Money::parseAmountIn(m_priceText, l->moneyUnit);
     if (!p || *p <= 0)
         return p ? msgPriceTooLow(m_latest) : msgBadPrice();
-    if (!(*p > m_latest))
+    if (!Money::deskAbove(*p, m_latest))
         return msgPriceTooLow(m_latest);
 
     BidStore::NewBid nb;
@@ -492,8 +547,16 @@ QString DeskState::recordBid(const DeskPeople &people)
     nb.people = people;
     nb.desk = m_desk;
     const BidStore::BidOutcome out = BidStore::recordBid(m_dm, *l, nb);
-    if (!out.ok())
-        return out.message; // nothing stored: the latest price stays what the list shows
+    if (!out.ok()) {
+        // Nothing stored; the typed price stays in its field. A list behind
+        // the stored bids is read anew, with the next price above them.
+        if (out.listBehind) {
+            reloadBids();
+            m_nextCopied = false;
+            m_nextPriceText = deskText(DeskNext::afterLatest(m_latest, rule()));
+        }
+        return out.message;
+    }
     m_latest = *p;
     // The bid is committed; the list shows it from the database.
     if (!showStoredBid(out.bid))
@@ -525,9 +588,11 @@ QString DeskState::deleteNewest()
     const SaleLot *l = currentLot();
     if (!l || m_bids.isEmpty())
         return QString();
-    const QString msg = BidStore::deleteBid(m_dm, *l, m_bids.first());
-    if (!msg.isEmpty())
+    const QString msg = BidStore::deleteBid(m_dm, *l, m_bids.first(), m_desk);
+    if (!msg.isEmpty()) {
+        reloadBids(); // refused: the list as stored
         return msg;
+    }
     m_latest = 0;
     reloadBids();
     double base = m_latest;
@@ -550,9 +615,11 @@ QString DeskState::editNewest(int hpCode, double total, double price)
     const SaleLot *l = currentLot();
     if (!l || m_bids.isEmpty())
         return QString();
-    const QString msg = BidStore::editBid(m_dm, *l, m_bids.first(), hpCode, total, price);
-    if (!msg.isEmpty())
+    const QString msg = BidStore::editBid(m_dm, *l, m_bids.first(), hpCode, total, price, m_desk);
+    if (!msg.isEmpty()) {
+        reloadBids();
         return msg;
+    }
     reloadBids();
     m_nextPriceText = Money::f4(m_latest + increment());
     return QString();
@@ -563,12 +630,35 @@ QString DeskState::clearBids()
     const SaleLot *l = currentLot();
     if (!l || m_bids.isEmpty())
         return QString();
-    const QString msg = BidStore::clearBids(m_dm, *l, m_pubId);
-    if (!msg.isEmpty())
+    const QString msg = BidStore::clearBids(m_dm, *l, m_pubId, m_desk);
+    if (!msg.isEmpty()) {
+        reloadBids();
         return msg;
+    }
     m_bids.clear();
     m_latest = 0;
     m_nextPriceText = Money::f4(Money::toDesk(l->moneyStart, l->moneyUnit) + increment());
+    return QString();
+}
+
+QString DeskState::syncLatest()
+{
+    const SaleLot *l = currentLot();
+    if (!l)
+        return QString();
+    QString error;
+    const std::optional<QVector<Bid>> bids = BidStore::bidsOf(m_dm, m_pubId, l->id, &error);
+    if (!bids)
+        return BidStore::storeErrorText(error);
+    const double before = m_latest;
+    m_bids = *bids;
+    m_latest = 0;
+    setLatestFromBids();
+    if (m_latest != before) {
+        m_nextCopied = false;
+        m_nextPriceText = m_latest > 0 ? deskText(DeskNext::afterLatest(m_latest, rule()))
+                                       : deskText(Money::toDesk(l->moneyStart, l->moneyUnit) + increment());
+    }
     return QString();
 }
 
@@ -581,9 +671,8 @@ QString DeskState::updatePaddle()
     const int hp = m_paddleText.trimmed().toInt(&ok);
     if (!ok)
         return QString();
-    const QString msg = BidStore::changeBidPaddle(m_dm, *l, m_bids.first(), hp);
-    if (msg.isEmpty())
-        reloadBids();
+    const QString msg = BidStore::changeBidPaddle(m_dm, *l, m_bids.first(), hp, m_desk);
+    reloadBids();
     return msg;
 }
 
@@ -596,15 +685,10 @@ QString DeskState::dealPrecheck() const
     return QString();
 }
 
-QString DeskState::dealPaddleCheck() const
+QString DeskState::dealPaddleCheck(int hpCode) const
 {
-    if (Para().jjHPNoReg)
+    if (Para().jjHPNoReg || m_registered.contains(hpCode))
         return QString();
-    const QString paddle = m_paddleText.trimmed();
-    for (int hp : m_registered) {
-        if (QString::number(hp) == paddle)
-            return QString();
-    }
     return msgNotRegistered();
 }
 
@@ -695,7 +779,7 @@ QString DeskState::changeStartPrice(double newStartWan)
     const SaleLot *l = currentLot();
     if (!l || !canChangeStartPrice())
         return QString();
-    const QString msg = BidStore::changeStartPrice(m_dm, *l, newStartWan);
+    const QString msg = BidStore::changeStartPrice(m_dm, *l, newStartWan, m_desk);
     if (!msg.isEmpty())
         return msg;
     m_lots[m_current].moneyStart = newStartWan;

@@ -123,12 +123,14 @@ public:
     QString editNewest(int hpCode, double total, double price);
     QString clearBids();
     QString updatePaddle();
+    // "最新价格同步": the lot's bids and latest price as stored.
+    QString syncLatest();
 
     // --- closing
     // Checks before the confirmation dialog: "没有竞价记录，无法成交！".
     QString dealPrecheck() const;
-    // After the confirmation: the paddle rule of the desk's paddle field.
-    QString dealPaddleCheck() const;
+    // After the confirmation: the paddle rule, for the paddle confirmed.
+    QString dealPaddleCheck(int hpCode) const;
     // The reserve question, when the newest total is below the reserve.
     std::optional<QString> reserveQuestion() const;
     // FInishASale(0) with the confirmed paddle; the message or empty.
@@ -158,8 +160,11 @@ public:
 private:
     void prepare();
     void releaseLock();
+    QString takeAndBegin(bool force);
     // The start once the lot is this desk's.
     void beginLot();
+    int moneyUnit() const;
+    void checkLadderUnit();
     // FInishASale: kind 0 a deal on the newest bid with the confirmed paddle, 2 a no-sale.
     QString closeLot(int kind, const std::optional<Bid> &newest, int hpCode);
     void reloadBids();
@@ -196,6 +201,7 @@ private:
     Increment::Rule m_rule;
     QList<QPair<int, QString>> m_templates;
     int m_ladderChoice = 0;
+    int m_ladderUnit = 0; // the bidding unit of the lot the ladder was chosen on
     SaleResult m_lastResult;
     bool m_applause = false;
     LotLock::Desk m_desk = LotLock::thisDesk();

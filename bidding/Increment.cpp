@@ -169,19 +169,36 @@ double nextByLadder(double price, const Ladder &ladder, int &unit)
     return price;
 }
 
-double nextPrice(double p, const Rule &rule, int &unit)
+namespace {
+double plusIncrement(double p, double increment)
 {
-    if (rule.ladderOn) {
-        unit = unitFor(p);
-        return nextByLadder(p, rule.ladder, unit);
-    }
-    if (rule.use2580)
-        return next2580(p, unit);
     const auto a = signedTicks(p);
-    const auto b = signedTicks(rule.increment);
+    const auto b = signedTicks(increment);
     if (!a || !b)
         return p;
     return fromTicks(*a + *b);
+}
+} // namespace
+
+double nextPrice(double p, const Rule &rule, int &unit)
+{
+    double next = p;
+    if (rule.ladderOn) {
+        unit = unitFor(p);
+        next = nextByLadder(p, rule.ladder, unit);
+    } else if (rule.use2580) {
+        next = next2580(p, unit);
+    } else {
+        return plusIncrement(p, rule.increment);
+    }
+    // The price that stands is never proposed: where the ladder or the 2580
+    // rule cannot raise it (a price with no digit in front of the unit, one
+    // outside every bracket), the increment field does.
+    const auto rp = signedTicks(p);
+    const auto rn = signedTicks(next);
+    if (rp && rn && *rn <= *rp)
+        return plusIncrement(p, rule.increment);
+    return next;
 }
 
 double plus(double p, double nextField, const Rule &rule, int &unit)

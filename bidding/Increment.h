@@ -68,7 +68,8 @@ struct Rule
 };
 
 // The proposed next price of p: by the ladder (unit first set from p), else
-// by 2580, else p + increment.
+// by 2580, else p + increment. Where the ladder or 2580 leaves p as it is,
+// p + increment.
 double nextPrice(double p, const Rule &rule, int &unit);
 
 // "+": p is the price field (0 when empty), nextField the next-price field.

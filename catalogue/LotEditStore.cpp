@@ -303,7 +303,7 @@ SaveResult SaveData(TDM &dm, LotRecord &lot, LotAttachmentSet &attachments, cons
             return fail(error);
         pmSort = *next;
     }
-    const TDM::Values values{
+    TDM::Values values{
         {QStringLiteral("PubID"), lot.pubId},
         {QStringLiteral("ResCode"), lot.resCode.trimmed()},
         {QStringLiteral("PMSort"), pmSort},
@@ -324,6 +324,12 @@ SaveResult SaveData(TDM &dm, LotRecord &lot, LotAttachmentSet &attachments, cons
         {QStringLiteral("MoneyLimit"), toStored(lot.moneyLimit, lot.moneyUnit)},
     };
     int lotId = lot.id;
+    if (lotId >= 0) {
+        // The sale order is the lot list's to change ("上移", "下移", deletes of
+        // other lots) and the editor only shows it: writing back the number
+        // read when the editor opened would undo a move made meanwhile.
+        std::erase_if(values, [](const auto &v) { return v.first == QLatin1String("PMSort"); });
+    }
     if (lotId < 0) {
         lotId = dm.insert(QStringLiteral("TRes"), values, &error);
         if (lotId < 0)

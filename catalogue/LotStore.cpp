@@ -176,6 +176,23 @@ Result moveDown(TDM &dm, int lotId)
     return swapWithNeighbour(dm, lotId, +1);
 }
 
+// Why a lot may not be deleted although it still waits for sale: a desk runs
+// it (its lock row is there: the desk lets go on closing or leaving the lot),
+// or it has bids. Empty when neither; a failed query refuses too.
+static QString liveRefusal(TDM &dm, int lotId, QString *error)
+{
+    QVariant desk;
+    QVariant bids;
+    if (!dm.scalar(QStringLiteral("Select Desk from TLotLock where ResID=?"), {lotId}, &desk, error)
+        || !dm.scalar(QStringLiteral("Select count(*) from TSaleDetailed where ResID=?"), {lotId}, &bids, error))
+        return kDeleteError;
+    if (!desk.isNull())
+        return QStringLiteral("该拍品正由 %1 在现场竞价，不能删除！").arg(desk.toString());
+    if (bids.toInt() > 0)
+        return QStringLiteral("该拍品已经有竞价记录，不能删除！");
+    return QString();
+}
+
 QString deleteRefusal(TDM &dm, int lotId)
 {
     const auto lot = readLot(dm, lotId, nullptr);
@@ -183,7 +200,7 @@ QString deleteRefusal(TDM &dm, int lotId)
         return kReadError;
     if (lot->saleStu != LotCodes::Waiting)
         return QStringLiteral("选定拍品已经交易结束，不能删除！");
-    return QString();
+    return liveRefusal(dm, lotId, nullptr);
 }
 
 Result deleteLot(TDM &dm, int lotId)
@@ -197,6 +214,10 @@ Result deleteLot(TDM &dm, int lotId)
             return failed(kDeleteError, error);
         if (lot->saleStu != LotCodes::Waiting)
             return failed(QStringLiteral("选定拍品已经交易结束，不能删除！"), QString());
+        // Bids and a desk running the lot are checked inside the delete's
+        // transaction: a desk may have started the lot since the list was read.
+        if (const QString busy = liveRefusal(dm, lotId, &error); !busy.isEmpty())
+            return failed(busy, error);
         auto q = dm.select(QStringLiteral("Select FileName from TResFJ where MainID=?"), {lotId}, &error);
         if (!q)
             return failed(kDeleteError, error);

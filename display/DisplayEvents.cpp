@@ -154,7 +154,7 @@ DisplayFiles reduce(const DisplaySnapshot &s)
 {
     const int u = unitOf(s);
     // The field is already in the desk unit: yuan are shown as they stand.
-    const double field = Money::parseAmount(s.priceText).value_or(0);
+    const double field = Money::parseAmountIn(s.priceText, u).value_or(0);
     const QString price = u == Money::Yuan ? Money::grouped(field) : Money::f4(field);
     Lines l(s);
     l.mainMap().base().pubCode().pubTitle().pmhName().pmSort().resType();

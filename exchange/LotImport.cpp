@@ -92,13 +92,8 @@ std::optional<double> numberIn(const CellValue &cell, int lotUnit)
         const QString t = cell.text.trimmed();
         if (t.isEmpty())
             return 0.0;
-        if (const auto v = Money::parseAmount(t)) {
-            if (t.endsWith(QStringLiteral("万")) || t.endsWith(QStringLiteral("万元")))
-                return lotUnit == Money::Yuan ? *v * 10000.0 : *v;
-            if (t.endsWith(QStringLiteral("元")))
-                return lotUnit == Money::Wan ? *v / 10000.0 : *v;
+        if (const auto v = Money::parseAmountIn(t, lotUnit))
             return v;
-        }
         bool ok = false;
         const double v = t.toDouble(&ok); // scientific notation ("5.2E4")
         if (ok && std::isfinite(v))

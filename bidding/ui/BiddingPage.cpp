@@ -639,6 +639,9 @@ void BiddingPage::refresh()
         m_price->setText(m_state.priceText());
     m_unit->setCurrentIndex(m_state.unit());
     m_use2580->setChecked(m_state.use2580());
+    // A ladder the desk switched off (chosen on a lot of the other bidding unit) reads "不采用".
+    if (m_ladder->currentIndex() != m_state.ladderChoice() && m_state.ladderChoice() < m_ladder->count())
+        m_ladder->setCurrentIndex(m_state.ladderChoice());
     // The paddle list and grid follow the lot.
     QList<int> shown;
     for (int i = 0; i < m_paddle->count(); ++i)
@@ -808,6 +811,8 @@ void BiddingPage::editNewest()
 
 void BiddingPage::syncPrice()
 {
+    if (const QString msg = m_state.syncLatest(); !msg.isEmpty())
+        MsgBox::warning(this, msg);
     refresh();
     publish(DisplayEvent::BidRefresh);
 }
@@ -853,7 +858,7 @@ void BiddingPage::deal()
     const std::optional<int> hp = ConfirmDeal(this, m_state.bids().first().hpCode);
     if (!hp)
         return;
-    const QString paddleRule = m_state.dealPaddleCheck();
+    const QString paddleRule = m_state.dealPaddleCheck(*hp);
     if (!paddleRule.isEmpty()) {
         MsgBox::warning(this, paddleRule);
         return;

@@ -13,6 +13,8 @@ private slots:
     void fixed();
     void parse_data();
     void parse();
+    void parseInLotUnit_data();
+    void parseInLotUnit();
     void deskUnits();
     void exactSums();
 };
@@ -65,6 +67,37 @@ void TestMoney::parse()
     QCOMPARE(v.has_value(), ok);
     if (ok)
         QCOMPARE(*v, value);
+}
+
+void TestMoney::parseInLotUnit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("moneyUnit");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("万 on a yuan lot") << "5万" << int(Money::Yuan) << true << 50000.0;
+    QTest::newRow("万元 on a yuan lot") << "1.25 万元" << int(Money::Yuan) << true << 12500.0;
+    QTest::newRow("元 on a yuan lot") << "80000元" << int(Money::Yuan) << true << 80000.0;
+    QTest::newRow("元 on a 万元 lot") << "80000元" << int(Money::Wan) << true << 8.0;
+    QTest::newRow("万 on a 万元 lot") << "5万" << int(Money::Wan) << true << 5.0;
+    QTest::newRow("no word") << "12,500" << int(Money::Yuan) << true << 12500.0;
+    QTest::newRow("word in the middle") << "5万3" << int(Money::Yuan) << false << 0.0;
+    QTest::newRow("word alone") << "万" << int(Money::Yuan) << false << 0.0;
+}
+
+void TestMoney::parseInLotUnit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, moneyUnit);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const std::optional<double> v = Money::parseAmountIn(text, moneyUnit);
+    QCOMPARE(v.has_value(), ok);
+    if (ok)
+        QCOMPARE(*v, value);
+    // Prices are compared as shown, to four decimals.
+    QVERIFY(!Money::deskAbove(180000.0, 18.0 * 10000.0 * (1 + 1e-15)));
+    QVERIFY(Money::deskAbove(18.0001, 18.0));
 }
 
 void TestMoney::deskUnits()

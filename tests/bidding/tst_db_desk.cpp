@@ -9,6 +9,8 @@
 #include "app/SysParams.h"
 #include "bidding/BidStore.h"
 #include "bidding/DeskState.h"
+#include "results/SaleStatStore.h"
+#include "results/SettleStore.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -37,6 +39,9 @@ private slots:
     void dealStoresBillFeesStateAndConfirmedPaddle();
     void reserveQuestionOnlyBelowTheReserve();
     void noSaleAndReauctionAddResultRows();
+    void soldLotSoldAgainIsBilledAndCountedOnce();
+    void dealChecksTheConfirmedPaddle();
+    void ladderOfTheOtherBiddingUnitGoesOff();
     void billNumbersRestartEachYear();
     void lotClosedOrDeletedElsewhereIsRefused();
     void secondDeskClosingAtTheSameMoment();
@@ -133,6 +138,10 @@ void TestDbDesk::bidRowsCarryOrderTimesBidderAndAmounts_data()
     QTest::newRow("unit price, 万元, quantity 2.5") << 1 << 0 << 2.5 << "100" << 100.0 << 250.0;
     QTest::newRow("unit price, yuan") << 1 << 1 << 3.0 << "5000" << 0.5 << 1.5;
     QTest::newRow("pasted with separators") << 0 << 1 << 1.0 << "12,500.00" << 1.25 << 1.25;
+    // A unit word counts by the lot's bidding unit, never dropped.
+    QTest::newRow("万 on a yuan lot") << 0 << 1 << 1.0 << "5万" << 5.0 << 5.0;
+    QTest::newRow("元 on a 万元 lot") << 0 << 0 << 1.0 << "80000元" << 8.0 << 8.0;
+    QTest::newRow("万元 on a 万元 lot") << 0 << 0 << 2.0 << "8万元" << 4.0 << 8.0;
 }
 
 void TestDbDesk::bidRowsCarryOrderTimesBidderAndAmounts()
@@ -262,9 +271,12 @@ void TestDbDesk::correctionsWriteTheirAuditRows()
     desk.setPaddleText(QStringLiteral("2"));
     QCOMPARE(desk.updatePaddle(), QString());
     QCOMPARE(desk.bids().first().hpCode, 2);
-    QCOMPARE(desk.changeStartPrice(90), QString());
     QCOMPARE(desk.clearBids(), QString());
     QCOMPARE(count(QStringLiteral("select count(*) from TSaleDetailed")), 0);
+    // The start price is changed with the lot not started (the window offers
+    // it only then); the bids are corrected only while it runs here.
+    QCOMPARE(desk.changeStartPrice(90), QString());
+    QVERIFY(!desk.started());
     QCOMPARE(desk.nextPriceText(), QStringLiteral("100.0000")); // 90 + the increment of 10
 
     const auto trail = AuditTrail::forLot(m_dm, l);
@@ -273,11 +285,11 @@ void TestDbDesk::correctionsWriteTheirAuditRows()
     for (const AuditTrail::Entry &e : *trail)
         actions << e.action;
     QCOMPARE(actions, (QStringList{QStringLiteral("删除最新报价"), QStringLiteral("修改报价"), QStringLiteral("更新号牌"),
-                                   QStringLiteral("修改起拍价格"), QStringLiteral("清除明细")}));
+                                   QStringLiteral("清除明细"), QStringLiteral("修改起拍价格")}));
     QCOMPARE(trail->at(0).oldValue, QStringLiteral("号牌1 总价130.0000万元 单价130.0000万元"));
-    QCOMPARE(trail->at(3).oldValue, QStringLiteral("100.0000万元"));
-    QCOMPARE(trail->at(3).newValue, QStringLiteral("90.0000万元"));
-    QCOMPARE(trail->at(4).oldValue, QStringLiteral("2条报价 最高总价125.0000万元"));
+    QCOMPARE(trail->at(4).oldValue, QStringLiteral("100.0000万元"));
+    QCOMPARE(trail->at(4).newValue, QStringLiteral("90.0000万元"));
+    QCOMPARE(trail->at(3).oldValue, QStringLiteral("2条报价 最高总价125.0000万元"));
     QVERIFY(!trail->at(0).userName.isEmpty());
     QCOMPARE(trail->at(0).ocrTime, Clock::now());
 }
@@ -410,6 +422,104 @@ void TestDbDesk::noSaleAndReauctionAddResultRows()
     QCOMPARE(count(QStringLiteral("select count(*) from TSaleSuccess where ResID=?"), {l}), 2);
     QCOMPARE(desk.lastResult().billId, QStringLiteral("2026-0002"));
     QCOMPARE(count(QStringLiteral("select count(*) from TAuditTrail where ResID=?"), {l}), 3);
+}
+
+void TestDbDesk::soldLotSoldAgainIsBilledAndCountedOnce()
+{
+    const int l = lot(1, QStringLiteral("A1"));
+    registration(m_buyer, 1, true);
+    registration(m_other, 2, true);
+    DeskState desk(m_dm);
+    desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString());
+    QCOMPARE(desk.startLot(people()), QString());
+    QCOMPARE(bid(desk, 1, QStringLiteral("110")), QString());
+    QCOMPARE(desk.finishDeal(1), QString());
+    const QString firstBill = desk.lastResult().billId;
+
+    // Sold again to the other paddle: the first deal is given up in the
+    // re-auction's own step, with its audit row; the lot keeps both rows.
+    QCOMPARE(desk.reauction(), QString());
+    QCOMPARE(count(QStringLiteral("select SaleType from TSaleSuccess where BillID=?"), {firstBill}), 3);
+    QCOMPARE(desk.startLot(people()), QString());
+    QCOMPARE(bid(desk, 2, QStringLiteral("130")), QString());
+    QCOMPARE(desk.finishDeal(2), QString());
+    QCOMPARE(count(QStringLiteral("select count(*) from TSaleSuccess where ResID=?"), {l}), 2);
+    QCOMPARE(count(QStringLiteral("select count(*) from TSaleSuccess where ResID=? and SaleType=1"), {l}), 1);
+    const auto trail = AuditTrail::forLot(m_dm, l);
+    QVERIFY(trail);
+    QStringList actions;
+    for (const AuditTrail::Entry &e : *trail)
+        actions << e.action;
+    QVERIFY2(actions.contains(QStringLiteral("放弃成交")), qPrintable(actions.join(QLatin1Char(','))));
+
+    // The first buyer owes nothing for the lot, the second once; the
+    // statistics count one deal of 130.
+    const auto first = SettleStore::readDeals(m_dm, SettleStore::Buyer, m_pub, 1);
+    const auto second = SettleStore::readDeals(m_dm, SettleStore::Buyer, m_pub, 2);
+    QVERIFY(first && second);
+    QCOMPARE(first->size(), 0);
+    QCOMPARE(second->size(), 1);
+    const SaleStat::Result stat = SaleStat::compute(m_dm, SaleStat::Year, SaleStat::NoLevel);
+    QVERIFY2(stat.ok, qPrintable(stat.error));
+    QCOMPARE(stat.rows.size(), 1);
+    QCOMPARE(stat.rows.first().value(QStringLiteral("宗数")).toInt(), 1);
+    QCOMPARE(stat.rows.first().value(QStringLiteral("成交总金额_万")).toDouble(), 130.0);
+
+    // A lot that was passed goes back without touching any result.
+    const int passed = lot(2, QStringLiteral("A2"));
+    QCOMPARE(desk.reloadLots(), QString());
+    QVERIFY(desk.nextLot());
+    QCOMPARE(desk.startLot(people()), QString());
+    QCOMPARE(desk.finishNoSale(), QString());
+    QCOMPARE(desk.reauction(), QString());
+    QCOMPARE(count(QStringLiteral("select SaleType from TSaleSuccess where ResID=?"), {passed}), 2);
+}
+
+void TestDbDesk::dealChecksTheConfirmedPaddle()
+{
+    lot(1, QStringLiteral("A1"));
+    registration(m_buyer, 2, true);
+    DeskState desk(m_dm);
+    desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString());
+    QCOMPARE(desk.startLot(people()), QString());
+    // A refused paddle 9 stays in the field; the bid stands for paddle 2.
+    QCOMPARE(bid(desk, 9, QStringLiteral("110")), DeskState::msgNotRegistered());
+    QCOMPARE(bid(desk, 2, QStringLiteral("110")), QString());
+    desk.setPaddleText(QStringLiteral("9"));
+    QCOMPARE(desk.dealPaddleCheck(2), QString());
+    QCOMPARE(desk.dealPaddleCheck(9), DeskState::msgNotRegistered());
+    QCOMPARE(desk.finishDeal(2), QString());
+}
+
+void TestDbDesk::ladderOfTheOtherBiddingUnitGoesOff()
+{
+    const int tpl = m_dm.insert(QStringLiteral("TDTJJJTMain"), {{QStringLiteral("JTName"), QStringLiteral("元阶梯")}});
+    m_dm.insert(QStringLiteral("TDTJJJT"), {{QStringLiteral("MainID"), tpl},
+                                            {QStringLiteral("MinMoney"), 0},
+                                            {QStringLiteral("MaxMoney"), 1000000000},
+                                            {QStringLiteral("JTStyle"), 1},
+                                            {QStringLiteral("JTStep"), 500}});
+    lot(1, QStringLiteral("A1"), 0, 1, 1, 1, 0.05); // bid in yuan
+    lot(2, QStringLiteral("A2"), 0, 1, 1, 1, 0.05); // bid in yuan
+    lot(3, QStringLiteral("A3"), 0, 1, 0, 100, 10); // bid in 万元
+    registration(m_buyer, 1, true);
+    DeskState desk(m_dm);
+    desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString());
+    desk.chooseLadder(1);
+    QVERIFY(desk.ladderOn());
+    // The next lot in the same unit keeps it.
+    QVERIFY(desk.nextLot());
+    QVERIFY(desk.ladderOn());
+    QCOMPARE(desk.ladderChoice(), 1);
+    // A lot bid in 万元: off, and the desk says so.
+    QVERIFY(desk.nextLot());
+    QVERIFY(!desk.ladderOn());
+    QCOMPARE(desk.ladderChoice(), 0);
+    QVERIFY2(desk.statusText().contains(QStringLiteral("元阶梯")), qPrintable(desk.statusText()));
+    QCOMPARE(desk.startLot(people()), QString());
+    desk.setPriceText(QStringLiteral("100"));
+    desk.plus();
+    QCOMPARE(desk.priceText(), QStringLiteral("120.0000")); // 2580, not 100 + 500
 }
 
 void TestDbDesk::billNumbersRestartEachYear()

@@ -111,7 +111,7 @@ void TestDbDeskBidList::listAfterEachBidIsTheStoredList()
 
     // The newest bid deleted elsewhere: the count no longer matches this
     // desk's list, which is read anew rather than keeping the deleted bid.
-    QCOMPARE(BidStore::deleteBid(m_dm, *there.currentLot(), here.bids().first()), QString());
+    QCOMPARE(BidStore::deleteBid(m_dm, *there.currentLot(), here.bids().first(), there.desk()), QString());
     QCOMPARE(bid(here, 2, price += 1), QString());
     compareWithStored(here);
     QCOMPARE(here.bids().size(), 6);

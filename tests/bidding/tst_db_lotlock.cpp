@@ -65,6 +65,10 @@ private slots:
     void takeOverNeedsTheManagerPassword();
     void deskNotHoldingTheLotCannotStartBidOrClose();
     void deskLetsGoOnDealAndWhenLeavingTheLot();
+    void takenOverLotGoesOnFromTheStoredBids_data();
+    void takenOverLotGoesOnFromTheStoredBids();
+    void storeRefusesAPriceNotAboveTheStoredLatest();
+    void correctionsNeedTheLotRunHere();
     void upgradeAddsTheLockTable();
 
 private:
@@ -309,6 +313,160 @@ void TestDbLotLock::deskLetsGoOnDealAndWhenLeavingTheLot()
         QVERIFY(LotLock::holder(m_dm.database(), first));
     }
     QVERIFY(!LotLock::holder(m_dm.database(), first));
+}
+
+void TestDbLotLock::takenOverLotGoesOnFromTheStoredBids_data()
+{
+    QTest::addColumn<bool>("withPassword");
+    QTest::newRow("after the timeout") << false;
+    QTest::newRow("with the manager password") << true;
+}
+
+// Desk B leaves lot 1 selected while desk A runs it, records four bids and
+// dies. B then takes the lot: it shows A's bids, proposes above the highest,
+// refuses a lower price and sells to the right paddle at the right price.
+void TestDbLotLock::takenOverLotGoesOnFromTheStoredBids()
+{
+    QFETCH(bool, withPassword);
+    for (int hp : {3, 4, 5})
+        m_dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), hp}});
+    OtherConnection other(m_db.config(), QStringLiteral("deskA"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TRes SET MoneyStart = 10, MoneyStep = 1 WHERE ID = ?"), {resId}));
+    DeskState deskB(m_dm);
+    deskB.setDesk(kDeskB);
+    QCOMPARE(deskB.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+    QVERIFY(deskB.bids().isEmpty());
+
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskA).result), int(LotLock::Take::Taken));
+    const SaleLot saleLot = *BidStore::lot(m_dm, resId);
+    const QList<QPair<int, double>> aBids{{1, 11}, {2, 12}, {3, 15}, {4, 18}};
+    for (const auto &[hp, price] : aBids) {
+        BidStore::NewBid nb;
+        nb.pubId = m_pub;
+        nb.pubNo = QStringLiteral("PM-1");
+        nb.hpCode = hp;
+        nb.deskPrice = price;
+        nb.desk = kDeskA;
+        QCOMPARE(BidStore::recordBid(m_dm, saleLot, nb).message, QString());
+    }
+    // Desk A is gone: no more beats.
+    QVERIFY(deskB.startLot(people()).contains(kDeskA.name));
+    if (withPassword) {
+        QCOMPARE(deskB.takeOverLot(people()), QString());
+    } else {
+        ageLock(resId, LotLock::TimeoutSeconds + 5);
+        QCOMPARE(deskB.startLot(people()), QString());
+    }
+    QVERIFY(deskB.started());
+    QCOMPARE(deskB.bids().size(), 4);
+    QCOMPARE(deskB.bids().first().hpCode, 4);
+    QCOMPARE(deskB.latestPrice(), 18.0);
+    QVERIFY2(deskB.nextPriceText().toDouble() > 18.0, qPrintable(deskB.nextPriceText()));
+    QCOMPARE(deskB.priceText(), deskB.nextPriceText());
+
+    deskB.setPaddleText(QStringLiteral("5"));
+    deskB.setPriceText(QStringLiteral("11"));
+    QCOMPARE(deskB.recordBid(people()), DeskState::msgPriceTooLow(18));
+    deskB.setPriceText(QStringLiteral("18"));
+    QCOMPARE(deskB.recordBid(people()), DeskState::msgPriceTooLow(18));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 4);
+    QCOMPARE(deskB.finishDeal(4), QString());
+    auto r = m_dm.select(QStringLiteral("SELECT HpCode, Total FROM TSaleSuccess WHERE ResID = ?"), {resId});
+    QVERIFY(r && r->next());
+    QCOMPARE(r->value(0).toInt(), 4);
+    QCOMPARE(r->value(1).toDouble(), 18.0);
+}
+
+// The store checks the price against the bids stored, in the bid's own
+// transaction: a desk whose list is behind is refused and reads it anew.
+void TestDbLotLock::storeRefusesAPriceNotAboveTheStoredLatest()
+{
+    const int resId = lot(1);
+    DeskState here(m_dm);
+    DeskState behind(m_dm);
+    DeskState synced(m_dm);
+    for (DeskState *d : {&here, &behind, &synced}) {
+        d->setDesk(kDeskA); // one desk, two views of the lot
+        QCOMPARE(d->chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+        QCOMPARE(d->startLot(people()), QString());
+    }
+    here.setPaddleText(QStringLiteral("1"));
+    here.setPriceText(QStringLiteral("150"));
+    QCOMPARE(here.recordBid(people()), QString());
+    behind.setPaddleText(QStringLiteral("2"));
+    behind.setPriceText(QStringLiteral("120"));
+    QCOMPARE(behind.recordBid(people()), DeskState::msgPriceTooLow(150));
+    QCOMPARE(behind.bids().size(), 1);
+    QCOMPARE(behind.latestPrice(), 150.0);
+    QCOMPARE(behind.priceText(), QStringLiteral("120")); // the typed price stays
+    QVERIFY(behind.nextPriceText().toDouble() > 150.0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 1);
+    // "最新价格同步" reads the stored bids too.
+    QVERIFY(synced.bids().isEmpty());
+    QCOMPARE(synced.syncLatest(), QString());
+    QCOMPARE(synced.latestPrice(), 150.0);
+    QCOMPARE(synced.nextPriceText(), behind.nextPriceText());
+
+    // Straight to the store: equal is refused too, and says the list is behind.
+    BidStore::NewBid nb;
+    nb.pubId = m_pub;
+    nb.hpCode = 2;
+    nb.deskPrice = 150;
+    nb.desk = kDeskA;
+    const BidStore::BidOutcome out = BidStore::recordBid(m_dm, *BidStore::lot(m_dm, resId), nb);
+    QCOMPARE(out.message, BidStore::priceTooLowText(150));
+    QVERIFY(out.listBehind);
+}
+
+// Deleting, editing, re-numbering and clearing bids need the lot run by the
+// desk asking, and live; the start price stays while another desk runs it.
+void TestDbLotLock::correctionsNeedTheLotRunHere()
+{
+    OtherConnection other(m_db.config(), QStringLiteral("deskA"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    DeskState deskA(m_dm);
+    deskA.setDesk(kDeskA);
+    QCOMPARE(deskA.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+    QCOMPARE(deskA.startLot(people()), QString());
+    for (const auto &[hp, price] : QList<QPair<int, QString>>{{1, QStringLiteral("110")}, {2, QStringLiteral("120")}}) {
+        deskA.setPaddleText(QString::number(hp));
+        deskA.setPriceText(price);
+        QCOMPARE(deskA.recordBid(people()), QString());
+    }
+    const SaleLot saleLot = *BidStore::lot(m_dm, resId);
+    const Bid newest = deskA.bids().first();
+    const Bid older = deskA.bids().at(1);
+    const auto stored = [&] {
+        return count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")) * 1000
+               + count(QStringLiteral("SELECT HPCode FROM TSaleDetailed WHERE ID = ?"), {newest.id});
+    };
+    const int before = stored();
+
+    // Desk B, which does not run the lot, changes nothing.
+    QVERIFY(BidStore::deleteBid(m_dm, saleLot, newest, kDeskB).contains(kDeskA.name));
+    QVERIFY(BidStore::editBid(m_dm, saleLot, newest, 1, 130, 130, kDeskB).contains(kDeskA.name));
+    QVERIFY(BidStore::changeBidPaddle(m_dm, saleLot, newest, 1, kDeskB).contains(kDeskA.name));
+    QVERIFY(BidStore::clearBids(m_dm, saleLot, m_pub, kDeskB).contains(kDeskA.name));
+    QVERIFY(BidStore::changeStartPrice(m_dm, saleLot, 50, kDeskB).contains(kDeskA.name));
+    QCOMPARE(stored(), before);
+    QCOMPARE(count(QStringLiteral("SELECT MoneyStart FROM TRes WHERE ID = ?"), {resId}), 100);
+    // A holder gone quiet keeps the lot until another desk starts it.
+    ageLock(resId, LotLock::TimeoutSeconds + 5);
+    QVERIFY(!BidStore::deleteBid(m_dm, saleLot, newest, kDeskB).isEmpty());
+    QCOMPARE(stored(), before);
+
+    // Desk A may correct only the newest bid.
+    QCOMPARE(BidStore::deleteBid(m_dm, saleLot, older, kDeskA), BidStore::notNewestText());
+    QCOMPARE(BidStore::changeBidPaddle(m_dm, saleLot, newest, 1, kDeskA), QString());
+
+    // A lot closed is no longer corrected, by anyone.
+    QCOMPARE(deskA.finishDeal(1), QString());
+    QCOMPARE(BidStore::deleteBid(m_dm, saleLot, newest, kDeskA), BidStore::lotGoneText());
+    QCOMPARE(BidStore::clearBids(m_dm, saleLot, m_pub, kDeskA), BidStore::lotGoneText());
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 2);
 }
 
 void TestDbLotLock::upgradeAddsTheLockTable()

@@ -34,6 +34,8 @@ private slots:
     void ladder_data();
     void ladder();
     void ruleChoice();
+    void standingPriceNeverProposed_data();
+    void standingPriceNeverProposed();
     void minusButton_data();
     void minusButton();
     void reduceButton_data();
@@ -209,6 +211,40 @@ void TestIncrement::ruleChoice()
     rule.use2580 = true;
     unit = 2;
     QCOMPARE(plus(5200, 5300, rule, unit), 5500.0);
+}
+
+void TestIncrement::standingPriceNeverProposed_data()
+{
+    QTest::addColumn<bool>("ladderOn");
+    QTest::addColumn<Ladder>("ladder");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("increment");
+    QTest::addColumn<double>("expected");
+    const Ladder l = threeBrackets();
+    // A 万元 lot below 10 万: the 2580 rule has no digit to raise.
+    QTest::newRow("2580-below-10") << false << Ladder{} << 5.0 << 1.0 << 6.0;
+    QTest::newRow("2580-below-10-decimals") << false << Ladder{} << 8.5 << 0.5 << 9.0;
+    QTest::newRow("ladder-2580-below-10") << true << l << 5.2 << 1.0 << 6.2;
+    QTest::newRow("outside-every-bracket") << true << Ladder{{1, 2, kStyleFixed, 500}} << 5000.0 << 100.0 << 5100.0;
+    QTest::newRow("2580-can-raise") << false << Ladder{} << 5000.0 << 100.0 << 5200.0;
+    QTest::newRow("no-increment-either") << false << Ladder{} << 5.0 << 0.0 << 5.0;
+}
+
+void TestIncrement::standingPriceNeverProposed()
+{
+    QFETCH(bool, ladderOn);
+    QFETCH(Ladder, ladder);
+    QFETCH(double, price);
+    QFETCH(double, increment);
+    QFETCH(double, expected);
+    Rule rule;
+    rule.ladderOn = ladderOn;
+    rule.ladder = ladder;
+    rule.increment = increment;
+    int unit = unitFor(price);
+    QCOMPARE(nextPrice(price, rule, unit), expected);
+    unit = unitFor(price);
+    QCOMPARE(plus(price, 0, rule, unit), expected);
 }
 
 void TestIncrement::minusButton_data()

@@ -254,6 +254,21 @@ private slots:
         QCOMPARE(lot.pmSort, 2);
     }
 
+    void savingKeepsASaleOrderMovedMeanwhile()
+    {
+        LotRecord lot = validLot(QStringLiteral("M-1"));
+        LotAttachmentSet none;
+        QVERIFY(LotEditStore::SaveData(m_dm, lot, none, {}).ok);
+        QCOMPARE(lot.pmSort, 1);
+        // Moved down the list while the editor stayed open with number 1.
+        QVERIFY(m_dm.exec(QStringLiteral("Update TRes set PMSort=7 where ID=?"), {lot.id}));
+        lot.resName = QStringLiteral("改名");
+        QVERIFY(LotEditStore::SaveData(m_dm, lot, none, {}).ok);
+        const QSqlRecord row = m_dm.row(QStringLiteral("TRes"), lot.id);
+        QCOMPARE(row.value(QStringLiteral("PMSort")).toInt(), 7);
+        QCOMPARE(row.value(QStringLiteral("ResName")).toString(), QStringLiteral("改名"));
+    }
+
     void failedSaveWritesNothing()
     {
         LotRecord lot = validLot(QStringLiteral("T-1"));

@@ -273,6 +273,26 @@ private slots:
         QCOMPARE(order(m_pub), ids);
     }
 
+    // A waiting lot that a desk runs, or that has bids, stays: the refusal
+    // is checked again inside the delete itself.
+    void deleteRefusedWhileRunOrBid()
+    {
+        const QList<int> ids = addFive(m_pub);
+        QVERIFY(m_dm.exec(QStringLiteral("Insert into TLotLock (ResID, Desk, Holder, Since, Beat) values (?, ?, ?, 0, 0)"),
+                          {ids[1], QStringLiteral("前台A"), QStringLiteral("token-a")}));
+        QVERIFY(m_dm.insert(QStringLiteral("TSaleDetailed"), {{QStringLiteral("PubID"), m_pub},
+                                                              {QStringLiteral("ResID"), ids[2]},
+                                                              {QStringLiteral("HPCode"), 1},
+                                                              {QStringLiteral("Total"), 10}})
+                >= 0);
+        QVERIFY(LotStore::deleteRefusal(m_dm, ids[1]).contains(QStringLiteral("前台A")));
+        QCOMPARE(LotStore::deleteRefusal(m_dm, ids[2]), QStringLiteral("该拍品已经有竞价记录，不能删除！"));
+        for (int i : {1, 2})
+            QVERIFY(!LotStore::deleteLot(m_dm, ids[i]).ok);
+        QCOMPARE(order(m_pub), ids);
+        QCOMPARE(LotStore::deleteRefusal(m_dm, ids[3]), QString());
+    }
+
     void moveToOtherAnnouncement()
     {
         const QList<int> ids = addFive(m_pub);
