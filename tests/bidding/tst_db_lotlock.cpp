@@ -379,13 +379,14 @@ void TestDbLotLock::copiedOrUnwritableInstallationsKeepApart()
     const QString id = LocalSettings::deskIdOf(original.path(), machine);
     QVERIFY(!id.isEmpty());
     // The whole folder copied elsewhere (Quillon.ini with it) makes its own.
-    QVERIFY(QFile::copy(original.path() + QStringLiteral("/Quillon.ini"), copy.path() + QStringLiteral("/Quillon.ini")));
+    const auto settingsIn = [](const QTemporaryDir &d) { return d.path() + QStringLiteral("/Quillon.ini"); };
+    QVERIFY(QFile::copy(settingsIn(original), settingsIn(copy)));
     const QString copied = LocalSettings::deskIdOf(copy.path(), machine);
     QVERIFY(copied != id);
     QCOMPARE(LocalSettings::deskIdOf(copy.path(), machine), copied);
     // The same folder started on another computer (a disk image) too.
     QTemporaryDir image;
-    QVERIFY(QFile::copy(original.path() + QStringLiteral("/Quillon.ini"), image.path() + QStringLiteral("/Quillon.ini")));
+    QVERIFY(QFile::copy(settingsIn(original), settingsIn(image)));
     const QString elsewhere = LocalSettings::deskIdOf(image.path(), QByteArray("fedcba9876543210fedcba9876543210"));
     QVERIFY(elsewhere != id && elsewhere != copied);
     QCOMPARE(LocalSettings::deskIdOf(original.path(), machine), id);
