@@ -21,5 +21,7 @@ QStringList ensureLayout(const QString &root);
 inline QString dbFile() { return ExePath() + QStringLiteral("DB/ZYDB.dat"); }
 inline QString imgDir() { return ExePath() + QStringLiteral("Img/"); }
 inline QString helpDir() { return ExePath() + QStringLiteral("Help/"); }
+// The installation's own settings file (LocalSettings, MakerInfo).
+inline QString settingsFile() { return ExePath() + QStringLiteral("Quillon.ini"); }
 
 } // namespace AppPaths

@@ -20,7 +20,7 @@ QString setting(const QString &key, const QString &fallback)
 
 QString settingsFile()
 {
-    return AppPaths::ExePath() + QStringLiteral("Quillon.ini");
+    return AppPaths::settingsFile();
 }
 
 QString webSite()

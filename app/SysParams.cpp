@@ -84,9 +84,6 @@ bool saveRow(TDM &dm, ParaRow &row, QString *error)
         {QStringLiteral("HPSelectGridColor"), row.hpSelectGridColor},
         {QStringLiteral("AutoBakMinutes"), row.autoBakMinutes},
         {QStringLiteral("AutoBakKeep"), row.autoBakKeep},
-        {QStringLiteral("WebServe"), row.webServe ? 1 : 0},
-        {QStringLiteral("WebHost"), row.webHost.trimmed()},
-        {QStringLiteral("WebPort"), row.webPort},
     };
     if (row.id >= 0)
         return dm.update(QStringLiteral("TPara"), row.id, values, error);

@@ -30,8 +30,10 @@ struct ParaRow
     int hpSelectGridColor = 5951908;
     QString clientVerExd;
     QString managerPass; // stored form (hash)
-    // The room screen served to the local network: off until switched on,
-    // listening on webHost (an IP address; 0.0.0.0 for every address).
+    // The room screen as the shared row held it when it was one setting for
+    // every desk. Each desk now keeps its own (WebSettings::forThisDesk);
+    // these are read as the starting point of a desk that has none yet and
+    // never written.
     bool webServe = false;
     QString webHost = QStringLiteral("0.0.0.0");
     int webPort = 8090;
@@ -61,7 +63,8 @@ namespace SysParamsStore {
 // Reads the first TPara row. Returns false when it cannot be read, and
 // leaves row with id -1 when the table is empty.
 bool readRow(TDM &dm, ParaRow &row, QString *error = nullptr);
-// Writes every dialog column of the row; appends it when row.id is -1.
+// Writes every dialog column of the row (the room screen's are the desk's
+// own and not written here); appends it when row.id is -1.
 bool saveRow(TDM &dm, ParaRow &row, QString *error = nullptr);
 
 // Fills Para() from the first row; on any error the settings keep their

@@ -1,5 +1,7 @@
 #include "bidding/LotLock.h"
 
+#include "app/LocalSettings.h"
+
 #include <QHostInfo>
 #include <QMutex>
 #include <QSqlError>
@@ -94,8 +96,12 @@ Desk thisDesk()
             user = qEnvironmentVariable("USERNAME");
         d.name = QHostInfo::localHostName() + QLatin1Char('/') + user;
     }
-    // The same desk started again after a crash carries on with its lot.
-    d.token = d.name;
+    // The installation tells desks apart: two installed from one disk image
+    // share computer and user name but not their identity. The name stays
+    // part of the token, so two programs run from one installation under
+    // different desk names are two desks as well. The same desk started
+    // again after a crash has the same token and carries on with its lot.
+    d.token = LocalSettings::deskId() + QLatin1Char('/') + d.name;
     return d;
 }
 

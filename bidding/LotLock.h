@@ -27,9 +27,12 @@ struct Desk
 
 // This program's desk: the name set with setDeskName(), else the
 // environment's QUILLON_DESK_NAME, else host name and user name
-// ("机器名/用户名"). The token is the name, so a desk started again after
-// a crash carries on with the lot it held; two programs on one computer
-// under one user tell themselves apart by QUILLON_DESK_NAME.
+// ("机器名/用户名"). The token is the installation's identity
+// (LocalSettings::deskId) with the name: installations copied from one
+// disk image are different desks although their names agree, a desk
+// started again after a crash carries on with the lot it held, and two
+// programs run from one installation tell themselves apart by
+// QUILLON_DESK_NAME.
 Desk thisDesk();
 void setDeskName(const QString &name);
 

@@ -575,7 +575,7 @@ void TfrmMainPM::ReadyPara()
 void TfrmMainPM::applyRoomServer()
 {
     TDM *dm = TDM::instance();
-    const WebSettings web = WebSettings::of(Para());
+    const WebSettings web = WebSettings::forThisDesk(Para());
     if (!dm || !web.serve) {
         if (m_roomServer)
             m_roomServer->stop();

@@ -1,6 +1,7 @@
 #include "app/ui/Tfrmpara.h"
 #include "app/ui/DialogLayout.h"
 
+#include "app/AppPaths.h"
 #include "app/FileUtil.h"
 #include "app/TDM.h"
 #include "app/TextUtil.h"
@@ -164,7 +165,8 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     w->addWidget(new QLabel(QStringLiteral("平板电脑上输入"), web), 2, 0);
     w->addWidget(m_webAddress, 2, 1, 1, 3);
     w->addWidget(new QLabel(QStringLiteral("拍卖师页面为地址后加 desk"), web), 3, 0, 1, 4);
-    w->addWidget(m_webQr, 0, 4, 4, 1);
+    w->addWidget(new QLabel(QStringLiteral("本组设置只属于本台（每台电脑、每个安装各自设置）"), web), 4, 0, 1, 4);
+    w->addWidget(m_webQr, 0, 4, 5, 1);
     w->setColumnStretch(1, 1);
 
     auto *btnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
@@ -192,6 +194,7 @@ Tfrmpara::Tfrmpara(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_ready = true;
     if (m_row.id >= 0)
         fillFrom(m_row);
+    fillWeb(WebSettings::forThisDesk(m_row));
     showWebAddress();
     showColor();
     const QImage back(paddleSelectBackgroundFile());
@@ -222,9 +225,13 @@ void Tfrmpara::fillFrom(const ParaRow &row)
     m_autoBakMinutes->setValue(row.autoBakMinutes);
     m_autoBakKeep->setValue(row.autoBakKeep);
     m_color = row.hpSelectGridColor;
-    m_webServe->setChecked(row.webServe);
-    m_webHost->setText(row.webHost);
-    m_webPort->setValue(row.webPort);
+}
+
+void Tfrmpara::fillWeb(const WebSettings &web)
+{
+    m_webServe->setChecked(web.serve);
+    m_webHost->setText(web.host);
+    m_webPort->setValue(web.port);
 }
 
 void Tfrmpara::readInto(ParaRow &row) const
@@ -246,9 +253,15 @@ void Tfrmpara::readInto(ParaRow &row) const
     row.autoBakMinutes = m_autoBakMinutes->value();
     row.autoBakKeep = m_autoBakKeep->value();
     row.hpSelectGridColor = m_color;
-    row.webServe = m_webServe->isChecked();
-    row.webHost = m_webHost->text().trimmed();
-    row.webPort = m_webPort->value();
+}
+
+WebSettings Tfrmpara::readWeb() const
+{
+    WebSettings web;
+    web.serve = m_webServe->isChecked();
+    web.host = m_webHost->text().trimmed();
+    web.port = m_webPort->value();
+    return web;
 }
 
 void Tfrmpara::showColor()
@@ -320,6 +333,11 @@ void Tfrmpara::save()
         return;
     }
     m_row = row;
+    if (!readWeb().saveForThisDesk(&error)) {
+        MsgBox::error(this, QStringLiteral("存储数据发生错误！\n本台的设置文件 %1 不能写入：%2")
+                                .arg(QDir::toNativeSeparators(AppPaths::settingsFile()), error));
+        return;
+    }
     if (m_backgroundChanged) {
         // The picture is a convenience: failing to store it does not undo the save.
         QDir().mkpath(QFileInfo(paddleSelectBackgroundFile()).absolutePath());

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class TDM;
+struct WebSettings;
 
 // "系统参数设置": the auction house's data and the program's switches.
 // exec() returns Accepted when the row was saved.
@@ -31,6 +32,8 @@ public slots:
 private:
     void fillFrom(const ParaRow &row);
     void readInto(ParaRow &row) const;
+    void fillWeb(const WebSettings &web);
+    WebSettings readWeb() const;
     void showColor();
     // The address to type on a tablet for the room screen, with its QR code.
     void showWebAddress();
@@ -44,7 +47,7 @@ private:
     QCheckBox *m_checkZCRInfo, *m_showHisPub, *m_canUseDec, *m_jjHPNoReg, *m_autoBak;
     QSpinBox *m_autoBakMinutes, *m_autoBakKeep;
     QLabel *m_swatch, *m_preview;
-    // "局域网投影网页": TPara.WebServe, WebHost, WebPort.
+    // "局域网投影网页": this desk's own (WebSettings), not the shared row's.
     QCheckBox *m_webServe;
     QLineEdit *m_webHost;
     QSpinBox *m_webPort;

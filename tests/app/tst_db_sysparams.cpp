@@ -67,6 +67,9 @@ void TestSysParams::savingWritesEveryColumnLiterally()
     row.hintAutoBakOnClose = false;
     row.useCJZS = true;
     row.hpSelectGridColor = 0x00FF8040;
+    // The room screen belongs to each desk: the shared row keeps its values.
+    row.webServe = true;
+    row.webPort = 18099;
     const int id = row.id;
     QVERIFY(saveRow(m_dm, row));
     QCOMPARE(row.id, id);
@@ -81,6 +84,8 @@ void TestSysParams::savingWritesEveryColumnLiterally()
     QVERIFY(p.checkZCRInfo && p.canUseDec && p.jjHPNoReg && p.useCJZS);
     QVERIFY(!p.showHisPubOnStart && !p.hintAutoBakOnClose);
     QCOMPARE(p.hpSelectGridColor, 0x00FF8040);
+    QVERIFY(!p.webServe);
+    QCOMPARE(p.webPort, 8090);
     // The password is not a dialog field: saving leaves it alone.
     QVERIFY(checkManagerPassword(Schema::initialManagerPassword()));
 }

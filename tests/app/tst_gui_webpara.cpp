@@ -1,9 +1,12 @@
 // The room screen's switch, address and port in the parameters dialog: the
-// address to type on a tablet with its QR code, saved with the row, and a
-// host that is not an IP address refused.
+// address to type on a tablet with its QR code, saved as this desk's own
+// (another installation keeps its port), and a host that is not an IP
+// address refused.
 #include "TestDb.h"
 #include "UserInput.h"
 
+#include "app/AppPaths.h"
+#include "app/IniFile.h"
 #include "app/SysParams.h"
 #include "app/ui/MsgBox.h"
 #include "app/ui/Shell.h"
@@ -12,12 +15,14 @@
 #include "display/web/WebSettings.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestGuiWebPara : public QObject
@@ -35,6 +40,8 @@ private slots:
     void cleanup() { m_db.tearDown(); }
 
     void showsTheTabletAddressAndSaves();
+    void eachDeskKeepsItsOwnPort();
+    void unwritableSettingsAreSaidAndKeepTheDialogOpen();
     void refusesAHostThatIsNoAddress();
     void mainWindowServesAsTheParametersSay();
 
@@ -71,10 +78,69 @@ void TestGuiWebPara::showsTheTabletAddressAndSaves()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     ParaRow row;
     QVERIFY(SysParamsStore::readRow(m_dm, row));
-    const WebSettings saved = WebSettings::of(row);
+    const WebSettings saved = WebSettings::forThisDesk(row);
     QVERIFY(saved.serve);
     QCOMPARE(saved.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(saved.port, 18091);
+    // Kept beside this desk's program, not in the row the desks share.
+    IniFile ini;
+    QVERIFY(ini.load(AppPaths::ExePath() + QStringLiteral("Quillon.ini")));
+    QCOMPARE(ini.value(QStringLiteral("RoomScreen"), QStringLiteral("Port")), QStringLiteral("18091"));
+    QCOMPARE(row.webPort, 8090);
+    QVERIFY(!row.webServe);
+}
+
+void TestGuiWebPara::eachDeskKeepsItsOwnPort()
+{
+    // A second installation on the same database, with a port of its own.
+    const QString mine = AppPaths::ExePath();
+    QTemporaryDir other;
+    AppPaths::setExePath(other.path());
+    WebSettings second;
+    second.serve = true;
+    second.port = 18095;
+    QVERIFY(second.saveForThisDesk());
+    AppPaths::setExePath(mine);
+
+    {
+        Tfrmpara dlg(m_dm);
+        QVERIFY(dlg.isReady());
+        auto *port = dlg.findChild<QSpinBox *>(QStringLiteral("spinWebPort"));
+        QCOMPARE(port->value(), 8090);
+        port->setValue(18096);
+        dlg.findChild<QCheckBox *>(QStringLiteral("chkWebServe"))->setChecked(true);
+        press(dlg.findChild<QPushButton *>(QStringLiteral("btnSave")));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    ParaRow row;
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    QCOMPARE(WebSettings::forThisDesk(row).port, 18096);
+
+    // The other desk's window still shows and keeps its own.
+    AppPaths::setExePath(other.path());
+    {
+        Tfrmpara dlg(m_dm);
+        QVERIFY(dlg.isReady());
+        QCOMPARE(dlg.findChild<QSpinBox *>(QStringLiteral("spinWebPort"))->value(), 18095);
+        QVERIFY(dlg.findChild<QCheckBox *>(QStringLiteral("chkWebServe"))->isChecked());
+    }
+    QCOMPARE(WebSettings::forThisDesk(row).port, 18095);
+    AppPaths::setExePath(mine);
+}
+
+void TestGuiWebPara::unwritableSettingsAreSaidAndKeepTheDialogOpen()
+{
+    // Quillon.ini taken by a folder: the desk's settings cannot be written.
+    QVERIFY(QDir(AppPaths::ExePath()).mkdir(QStringLiteral("Quillon.ini")));
+    Tfrmpara dlg(m_dm);
+    QVERIFY(dlg.isReady());
+    dlg.findChild<QSpinBox *>(QStringLiteral("spinWebPort"))->setValue(18097);
+    MsgBox::clearShown();
+    press(dlg.findChild<QPushButton *>(QStringLiteral("btnSave")));
+    QVERIFY(dlg.result() != int(QDialog::Accepted));
+    QCOMPARE(MsgBox::shownTexts().size(), 1);
+    QVERIFY(MsgBox::shownTexts().first().startsWith(QStringLiteral("存储数据发生错误！")));
+    QVERIFY(MsgBox::shownTexts().first().contains(QStringLiteral("Quillon.ini")));
 }
 
 void TestGuiWebPara::refusesAHostThatIsNoAddress()
@@ -91,7 +157,7 @@ void TestGuiWebPara::refusesAHostThatIsNoAddress()
     QVERIFY(dlg.result() != int(QDialog::Accepted));
     ParaRow row;
     QVERIFY(SysParamsStore::readRow(m_dm, row));
-    const WebSettings saved = WebSettings::of(row);
+    const WebSettings saved = WebSettings::forThisDesk(row);
     QCOMPARE(saved.host, QStringLiteral("0.0.0.0"));
 }
 
@@ -123,15 +189,19 @@ void TestGuiWebPara::mainWindowServesAsTheParametersSay()
 {
     setShellHook([](const QString &) { return true; });
     const quint16 port = freePort();
-    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebServe=1, WebHost=?, WebPort=?"),
-                      {QStringLiteral("127.0.0.1"), int(port)}));
+    WebSettings web;
+    web.serve = true;
+    web.host = QStringLiteral("127.0.0.1");
+    web.port = port;
+    QVERIFY(web.saveForThisDesk());
     auto w = std::make_unique<TfrmMainPM>();
     QVERIFY(servesRoomPage(port));
 
     // A port someone else holds: said once, not at every reload.
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
-    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebPort=?"), {int(holder.serverPort())}));
+    web.port = holder.serverPort();
+    QVERIFY(web.saveForThisDesk());
     MsgBox::clearShown();
     w->ReadyPara();
     QCOMPARE(MsgBox::shownTexts().size(), 1);
@@ -141,10 +211,12 @@ void TestGuiWebPara::mainWindowServesAsTheParametersSay()
     QVERIFY(!servesRoomPage(port));
 
     // Back on a free port, then switched off.
-    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebPort=?"), {int(port)}));
+    web.port = port;
+    QVERIFY(web.saveForThisDesk());
     w->ReadyPara();
     QVERIFY(servesRoomPage(port));
-    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebServe=0")));
+    web.serve = false;
+    QVERIFY(web.saveForThisDesk());
     w->ReadyPara();
     QVERIFY(!servesRoomPage(port));
     w.reset();

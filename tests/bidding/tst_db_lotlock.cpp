@@ -1,17 +1,25 @@
 // One desk runs a lot: two desks starting it get one winner (also at the
 // same moment from two connections), a quiet holder loses it after the
 // timeout, the manager password takes it over, and a desk that does not
-// hold a lot can neither start it, bid on it nor close it; on both engines.
+// hold a lot can neither start it, bid on it nor close it; desks are told
+// apart by installation; on both engines.
 #include "TestDb.h"
 
+#include "app/AppPaths.h"
+#include "app/IniFile.h"
+#include "app/LocalSettings.h"
 #include "app/SysParams.h"
 #include "bidding/BidStore.h"
 #include "bidding/DeskState.h"
 #include "bidding/LotLock.h"
 #include "db/Schema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -70,6 +78,9 @@ private slots:
     void storeRefusesAPriceNotAboveTheStoredLatest();
     void correctionsNeedTheLotRunHere();
     void upgradeAddsTheLockTable();
+    void eachInstallationIsADeskOfItsOwn();
+    void copiedOrUnwritableInstallationsKeepApart();
+    void sameNameFromTwoInstallationsDoesNotShareALot();
 
 private:
     int lot(int pmSort);
@@ -95,6 +106,7 @@ void TestDbLotLock::init()
 
 void TestDbLotLock::cleanup()
 {
+    LotLock::setDeskName(QString());
     Para() = SysParams{};
     m_db.tearDown();
 }
@@ -476,6 +488,105 @@ void TestDbLotLock::upgradeAddsTheLockTable()
     QString error;
     QVERIFY2(Schema::upgrade(db, &error), qPrintable(error));
     QCOMPARE(int(LotLock::take(db, lot(1), kDeskA).result), int(LotLock::Take::Taken));
+}
+
+void TestDbLotLock::eachInstallationIsADeskOfItsOwn()
+{
+    // Two installations on one computer under one user, as two copies of
+    // one disk image would be: the same name, two desks.
+    QTemporaryDir first, second;
+    LotLock::setDeskName(QString());
+    const QString defaultName = LotLock::thisDesk().name;
+    AppPaths::setExePath(first.path());
+    const LotLock::Desk a = LotLock::thisDesk();
+    AppPaths::setExePath(second.path());
+    const LotLock::Desk b = LotLock::thisDesk();
+    QCOMPARE(a.name, defaultName);
+    QCOMPARE(b.name, a.name);
+    QVERIFY(a.token != b.token);
+    QVERIFY(a.token.endsWith(a.name));
+
+    // Each keeps its identity beside the program and finds it again at the
+    // next start.
+    IniFile ini;
+    QVERIFY(ini.load(first.path() + QStringLiteral("/Quillon.ini")));
+    const QString kept = ini.value(QStringLiteral("Desk"), QStringLiteral("Id"));
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(a.token.startsWith(kept));
+    AppPaths::setExePath(first.path());
+    QCOMPARE(LotLock::thisDesk().token, a.token);
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    QCOMPARE(LocalSettings::deskIdOf(first.path(), machine), kept);
+    QCOMPARE(LocalSettings::deskIdOf(first.path(), machine), kept);
+
+    // Other settings of the file stay as they were.
+    ini.setValue(QStringLiteral("Maker"), QStringLiteral("WebSite"), QStringLiteral("https://example.cn/"));
+    QVERIFY(ini.save(first.path() + QStringLiteral("/Quillon.ini")));
+    QCOMPARE(LocalSettings::deskIdOf(first.path(), machine), kept);
+
+    // The readable name stays the desk's own choice.
+    LotLock::setDeskName(QStringLiteral("拍卖台A"));
+    QCOMPARE(LotLock::thisDesk().name, QStringLiteral("拍卖台A"));
+    QVERIFY(LotLock::thisDesk().token.startsWith(kept));
+}
+
+void TestDbLotLock::copiedOrUnwritableInstallationsKeepApart()
+{
+    QTemporaryDir original, copy;
+    const QByteArray machine("0123456789abcdef0123456789abcdef");
+    const QString id = LocalSettings::deskIdOf(original.path(), machine);
+    QVERIFY(!id.isEmpty());
+    // The whole folder copied elsewhere (Quillon.ini with it) makes its own.
+    const auto settingsIn = [](const QTemporaryDir &d) { return d.path() + QStringLiteral("/Quillon.ini"); };
+    QVERIFY(QFile::copy(settingsIn(original), settingsIn(copy)));
+    const QString copied = LocalSettings::deskIdOf(copy.path(), machine);
+    QVERIFY(copied != id);
+    QCOMPARE(LocalSettings::deskIdOf(copy.path(), machine), copied);
+    // The same folder started on another computer (a disk image) too.
+    QTemporaryDir image;
+    QVERIFY(QFile::copy(settingsIn(original), settingsIn(image)));
+    const QString elsewhere = LocalSettings::deskIdOf(image.path(), QByteArray("fedcba9876543210fedcba9876543210"));
+    QVERIFY(elsewhere != id && elsewhere != copied);
+    QCOMPARE(LocalSettings::deskIdOf(original.path(), machine), id);
+
+    // A folder whose settings cannot be written: stable, and apart from
+    // another such folder and another computer.
+    QTemporaryDir lockedA, lockedB;
+    for (const QTemporaryDir *d : {&lockedA, &lockedB})
+        QVERIFY(QDir(d->path()).mkdir(QStringLiteral("Quillon.ini")));
+    const QString fixedA = LocalSettings::deskIdOf(lockedA.path(), machine);
+    QVERIFY(!fixedA.isEmpty());
+    QCOMPARE(LocalSettings::deskIdOf(lockedA.path(), machine), fixedA);
+    QVERIFY(LocalSettings::deskIdOf(lockedB.path(), machine) != fixedA);
+    QVERIFY(LocalSettings::deskIdOf(lockedA.path(), QByteArray("other")) != fixedA);
+}
+
+void TestDbLotLock::sameNameFromTwoInstallationsDoesNotShareALot()
+{
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    QTemporaryDir first, second;
+    LotLock::setDeskName(QStringLiteral("拍卖台"));
+    AppPaths::setExePath(first.path());
+    const LotLock::Desk a = LotLock::thisDesk();
+    AppPaths::setExePath(second.path());
+    const LotLock::Desk b = LotLock::thisDesk();
+    QCOMPARE(a.name, b.name);
+
+    QCOMPARE(int(LotLock::take(m_dm.database(), resId, a).result), int(LotLock::Take::Taken));
+    const LotLock::TakeOutcome refused = LotLock::take(other.db(), resId, b);
+    QCOMPARE(int(refused.result), int(LotLock::Take::HeldByOther));
+    QCOMPARE(refused.holder.desk, QStringLiteral("拍卖台"));
+    QVERIFY(!LotLock::beat(other.db(), resId, b));
+    bool failed = true;
+    QVERIFY(LotLock::heldByOther(other.db(), resId, b, &failed));
+    QVERIFY(!failed);
+
+    // The first desk started again in its own folder carries on with it.
+    AppPaths::setExePath(first.path());
+    QCOMPARE(int(LotLock::take(other.db(), resId, LotLock::thisDesk()).result), int(LotLock::Take::Taken));
+    QVERIFY(LotLock::beat(m_dm.database(), resId, a));
 }
 
 QTEST_GUILESS_MAIN(TestDbLotLock)

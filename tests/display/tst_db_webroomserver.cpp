@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 
 #include "app/AppPaths.h"
+#include "app/IniFile.h"
 #include "app/SysParams.h"
 #include "bidding/DeskState.h"
 #include "display/DisplayChannel.h"
@@ -156,6 +157,7 @@ private slots:
     void followsTheOpenWindowsState();
     void boardFollowsTheLot();
     void settingsRoundTripAndBusyPort();
+    void deskStartsOnceFromTheSharedRow();
     void hugeHeadersAndFloodsAreBounded();
     void pageThatNeverReadsStaysBounded();
     void browserShowsTheProjectorFrame();
@@ -420,16 +422,15 @@ void TestDbWebRoomServer::settingsRoundTripAndBusyPort()
 {
     ParaRow row;
     QVERIFY(SysParamsStore::readRow(m_dm, row));
-    const WebSettings s = WebSettings::of(row);
+    const WebSettings s = WebSettings::forThisDesk(row);
     QVERIFY(!s.serve); // off by default
     QCOMPARE(s.port, 8090);
-    row.webServe = true;
-    row.webHost = QStringLiteral("127.0.0.1");
-    row.webPort = 18090;
-    QVERIFY(SysParamsStore::saveRow(m_dm, row));
-    ParaRow stored;
-    QVERIFY(SysParamsStore::readRow(m_dm, stored));
-    const WebSettings back = WebSettings::of(stored);
+    WebSettings mine;
+    mine.serve = true;
+    mine.host = QStringLiteral("127.0.0.1");
+    mine.port = 18090;
+    QVERIFY(mine.saveForThisDesk());
+    const WebSettings back = WebSettings::forThisDesk(row);
     QVERIFY(back.serve);
     QCOMPARE(back.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(back.port, 18090);
@@ -445,6 +446,37 @@ void TestDbWebRoomServer::settingsRoundTripAndBusyPort()
     QVERIFY(!second.start(QStringLiteral("127.0.0.1"), m_server->port(), &error));
     QVERIFY(error.contains(QString::number(m_server->port())));
     QVERIFY(!second.isListening());
+}
+
+void TestDbWebRoomServer::deskStartsOnceFromTheSharedRow()
+{
+    // An installation from before each desk kept its own: the shared row's
+    // values are its start, taken over once.
+    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebServe=1, WebHost=?, WebPort=?"),
+                      {QStringLiteral("127.0.0.1"), 8123}));
+    ParaRow row;
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    WebSettings start = WebSettings::forThisDesk(row);
+    QVERIFY(start.serve);
+    QCOMPARE(start.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(start.port, 8123);
+
+    // Another desk changing the shared row no longer moves this one.
+    QVERIFY(m_dm.exec(QStringLiteral("UPDATE TPara SET WebServe=0, WebPort=?"), {9000}));
+    QVERIFY(SysParamsStore::readRow(m_dm, row));
+    start = WebSettings::forThisDesk(row);
+    QVERIFY(start.serve);
+    QCOMPARE(start.port, 8123);
+
+    // A port that is none falls back to the default, a blank host to every address.
+    IniFile ini;
+    QVERIFY(ini.load(AppPaths::settingsFile()));
+    ini.setValue(QStringLiteral("RoomScreen"), QStringLiteral("Port"), QStringLiteral("70000"));
+    ini.setValue(QStringLiteral("RoomScreen"), QStringLiteral("Host"), QString());
+    QVERIFY(ini.save(AppPaths::settingsFile()));
+    start = WebSettings::forThisDesk(row);
+    QCOMPARE(start.port, 8090);
+    QCOMPARE(start.host, QStringLiteral("0.0.0.0"));
 }
 
 void TestDbWebRoomServer::hugeHeadersAndFloodsAreBounded()
