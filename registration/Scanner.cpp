@@ -369,6 +369,7 @@ public:
             return Ready;
         return cancel ? Cancelled : Stalled;
     }
+
 private:
     SANE_Handle m_handle;
     bool m_pageStarted = false;
