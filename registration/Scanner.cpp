@@ -3,14 +3,21 @@
 #include "app/ImageUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,15 +25,30 @@
 
 namespace {
 
-// SANE is used by one operation at a time in the whole program: backends are
-// not written for concurrent calls, and a device cannot scan twice at once.
-std::mutex g_saneMutex;
-bool g_saneReady = false;
+using namespace std::chrono_literals;
 
-// The handle being read, so that a cancel from another thread reaches it.
-std::mutex g_handleMutex;
-SANE_Handle g_handle = nullptr;
-const std::atomic_bool *g_handleFlag = nullptr;
+// SANE is used by one operation at a time in the whole program, and only
+// from the worker doing that operation: backends are not written for
+// concurrent calls (a cancel from another thread races the read it stops),
+// and a device cannot scan twice at once. The wait for it is bounded, so a
+// backend that never comes back fails later operations instead of hanging
+// them.
+std::timed_mutex g_saneMutex;
+bool g_saneReady = false;
+constexpr auto kSaneWait = 30s;
+
+// How often a waiting read looks at the cancel flag.
+constexpr int kSliceMs = 50;
+// A device that sends nothing for this long is given up.
+constexpr auto kStallLimit = 60s;
+// How long a device that has just started a page is given to begin sending
+// before it is stopped.
+constexpr int kStartWaitMs = 2000;
+
+QString busyMessage()
+{
+    return QStringLiteral("扫描仪驱动正被占用或没有响应，请稍后再试；一直如此时请重新启动程序。");
+}
 
 void exitSane()
 {
@@ -268,35 +290,91 @@ QImage assemble(const std::vector<Frame> &frames, QString *error)
     return img;
 }
 
-// The open device: registered for cancels from other threads, closed on
-// every way out.
+// Waits until fd has data, at most timeoutMs, looking at `cancel` between
+// slices (null: not at all). True when data is there.
+bool waitReadable(int fd, int timeoutMs, const std::atomic_bool *cancel)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (cancel && *cancel)
+            return false;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(std::min<qint64>(left, kSliceMs)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// The open device, stopped and closed on every way out, from the worker that
+// opened it.
 class OpenDevice
 {
 public:
-    OpenDevice(SANE_Handle h, const std::atomic_bool &cancel) : m_handle(h)
-    {
-        std::lock_guard lock(g_handleMutex);
-        g_handle = h;
-        g_handleFlag = &cancel;
-    }
+    explicit OpenDevice(SANE_Handle h) : m_handle(h) {}
     ~OpenDevice()
     {
-        {
-            std::lock_guard lock(g_handleMutex);
-            // Ends a scan in progress, or the last frame of a finished one
-            // (the standard asks for this before the next scan).
-            sane_cancel(m_handle);
-            g_handle = nullptr;
-            g_handleFlag = nullptr;
-        }
+        // A backend hands a page to a reader of its own, which first sets
+        // up its buffers; stopping that reader before it has sent anything
+        // can cut it off inside the allocator (SANE stops such readers with
+        // an asynchronous thread cancel) and leave the process's allocator
+        // locked. So a page that has sent nothing yet is given a moment to
+        // begin first.
+        if (m_pageStarted && !m_delivered && m_selectFd >= 0)
+            waitReadable(m_selectFd, kStartWaitMs, nullptr);
+        // Ends a scan in progress, or the last frame of a finished one (the
+        // standard asks for this before the next scan).
+        sane_cancel(m_handle);
         sane_close(m_handle);
     }
     OpenDevice(const OpenDevice &) = delete;
     OpenDevice &operator=(const OpenDevice &) = delete;
     SANE_Handle handle() const { return m_handle; }
 
+    // After sane_start: where the backend has a descriptor to wait on,
+    // reads wait on it and go non-blocking if the backend allows; without
+    // one they block (an empty non-blocking read could only be retried
+    // blindly).
+    void pageStarted()
+    {
+        m_pageStarted = true;
+        m_delivered = false;
+        SANE_Int fd = -1;
+        m_selectFd = sane_get_select_fd(m_handle, &fd) == SANE_STATUS_GOOD ? fd : -1;
+        if (m_selectFd >= 0)
+            sane_set_io_mode(m_handle, SANE_TRUE);
+    }
+    void delivered() { m_delivered = true; }
+
+    enum Wait { Ready, Cancelled, Stalled };
+    // Before each read: returns once the device has data (or, without a
+    // descriptor to wait on, at once), the scan is cancelled or the device
+    // has sent nothing for too long.
+    Wait waitForData(const std::atomic_bool &cancel, std::chrono::steady_clock::time_point lastData) const
+    {
+        if (cancel)
+            return Cancelled;
+        if (m_selectFd < 0)
+            return Ready;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastData + kStallLimit - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return Stalled;
+        if (waitReadable(m_selectFd, int(left.count()), &cancel))
+            return Ready;
+        return cancel ? Cancelled : Stalled;
+    }
+
 private:
     SANE_Handle m_handle;
+    bool m_pageStarted = false;
+    bool m_delivered = false;
+    int m_selectFd = -1;
 };
 
 ScanOutcome failure(const QString &message)
@@ -335,10 +413,20 @@ QString cancelledMessage()
     return QStringLiteral("传输被中止。");
 }
 
+QString stalledMessage()
+{
+    return QStringLiteral("扫描仪长时间没有送来图像数据，扫描已停止。请检查扫描仪后重试。");
+}
+
 QList<ScannerDevice> listDevices(QString *error)
 {
-    std::lock_guard lock(g_saneMutex);
     QList<ScannerDevice> out;
+    std::unique_lock lock(g_saneMutex, kSaneWait);
+    if (!lock.owns_lock()) {
+        if (error)
+            *error = busyMessage();
+        return out;
+    }
     // Started afresh, so a scanner or driver set up since the last listing
     // is found without restarting the program.
     if (g_saneReady) {
@@ -373,16 +461,23 @@ QList<ScannerDevice> listDevices(QString *error)
 
 void cancelScan(std::atomic_bool &cancel)
 {
+    // Only the flag: the worker waiting for data sees it within a slice and
+    // stops the device itself.
     cancel = true;
-    std::lock_guard lock(g_handleMutex);
-    if (g_handle && g_handleFlag == &cancel)
-        sane_cancel(g_handle);
 }
 
 ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QList<ScanOption> &options,
                        const std::atomic_bool &cancel, const std::function<void(int)> &progress)
 {
-    std::lock_guard lock(g_saneMutex);
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_lock lock(g_saneMutex, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(kSliceMs))) {
+        if (cancel)
+            return cancelled();
+        if (waited.hasExpired(std::chrono::milliseconds(kSaneWait).count()))
+            return failure(busyMessage());
+    }
     if (cancel)
         return cancelled();
     SANE_Status st = ensureSane();
@@ -395,7 +490,7 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
         return failure(QStringLiteral("扫描仪[%1]不存在或已经断开连接。").arg(device));
     if (st != SANE_STATUS_GOOD)
         return failure(failed(QStringLiteral("不能打开扫描仪[%1]：").arg(device), st));
-    OpenDevice open(h, cancel);
+    OpenDevice open(h);
 
     // An identity card is scanned in colour where the device can.
     const SANE_Option_Descriptor *mode = nullptr;
@@ -419,6 +514,8 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
         if (cancel)
             return cancelled();
         st = sane_start(h);
+        if (st == SANE_STATUS_GOOD)
+            open.pageStarted();
         if (cancel || st == SANE_STATUS_CANCELLED)
             return cancelled();
         if (st != SANE_STATUS_GOOD)
@@ -428,10 +525,8 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
         if (st != SANE_STATUS_GOOD)
             return failure(failed(QStringLiteral("图像传输失败："), st));
         const SANE_Parameters &p = frame.params;
-        if (!supported(p) || frames.size() >= 3) {
-            QThread::msleep(50);  // the reader thread just started: see below
+        if (!supported(p) || frames.size() >= 3)
             return failure(unsupportedMessage(p));
-        }
         const bool threePass = p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
         const int passes = threePass ? 3 : 1;
         const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
@@ -439,22 +534,28 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
             report(expected > 0 ? 0 : -1);
         if (expected > 0)
             frame.data.reserve(qsizetype(expected));
+        auto lastData = std::chrono::steady_clock::now();
         for (;;) {
+            switch (open.waitForData(cancel, lastData)) {
+            case OpenDevice::Ready: break;
+            case OpenDevice::Cancelled: return cancelled();
+            case OpenDevice::Stalled: return failure(stalledMessage());
+            }
             SANE_Int len = 0;
             st = sane_read(h, reinterpret_cast<SANE_Byte *>(buffer.data()), SANE_Int(buffer.size()), &len);
-            if (len > 0 && st == SANE_STATUS_GOOD)
+            if (len > 0 && st == SANE_STATUS_GOOD) {
                 frame.data.append(buffer.data(), len);
+                open.delivered();
+                lastData = std::chrono::steady_clock::now();
+            }
             if (cancel || st == SANE_STATUS_CANCELLED)
                 return cancelled();
             if (st == SANE_STATUS_EOF)
                 break;
-            if (st != SANE_STATUS_GOOD) {
-                // Backends stop their reader thread with an asynchronous
-                // cancel; one that failed at once may still be setting that
-                // thread up, and must not be cut off inside the allocator.
-                QThread::msleep(50);
+            if (st != SANE_STATUS_GOOD)
                 return failure(failed(QStringLiteral("图像传输失败："), st));
-            }
+            if (len == 0)
+                continue;  // nothing yet from a non-blocking read: wait again
             if (expected > 0) {
                 const qint64 done = std::min<qint64>(frame.data.size(), expected);
                 report(int((qint64(frames.size()) * 100 + done * 100 / expected) / passes));
@@ -499,16 +600,51 @@ ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QLi
 
 } // namespace Scanner
 
+// What a worker shares with its job: the cancel flag, and the way back to the
+// job, cut once the job has let the worker go.
+struct ScanJob::Link
+{
+    std::mutex mutex;
+    ScanJob *job = nullptr;
+    std::atomic_bool cancel = false;
+
+    // Runs fn on the job's thread, unless the job has let this worker go
+    // by then (or is gone: its pending events go with it).
+    static void post(const std::shared_ptr<Link> &link, std::function<void(ScanJob *)> fn)
+    {
+        std::lock_guard lock(link->mutex);
+        ScanJob *job = link->job;
+        if (!job)
+            return;
+        QMetaObject::invokeMethod(
+            job,
+            [job, link, fn = std::move(fn)] {
+                if (job->m_link == link)
+                    fn(job);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+namespace {
+// How long a worker gets to stop after a cancel (or when its job goes)
+// before the job lets it go.
+constexpr int kStopGraceMs = 5000;
+} // namespace
+
 ScanJob::ScanJob(QObject *parent) : QObject(parent) {}
 
 ScanJob::~ScanJob()
 {
-    if (m_thread) {
-        if (m_cancel)
-            Scanner::cancelScan(*m_cancel);
-        m_thread->wait();
+    if (!m_thread)
+        return;
+    Scanner::cancelScan(m_link->cancel);
+    if (m_thread->wait(QDeadlineTimer(kStopGraceMs))) {
         delete m_thread;
+        return;
     }
+    // A driver that does not come back must not hold the window that closes.
+    letGo();
 }
 
 bool ScanJob::isRunning() const
@@ -516,7 +652,7 @@ bool ScanJob::isRunning() const
     return m_busy;
 }
 
-void ScanJob::start(std::function<void()> work)
+void ScanJob::start(std::function<void(const std::shared_ptr<Link> &)> work)
 {
     if (m_thread) {
         // The previous worker has delivered its result and is ending.
@@ -524,25 +660,39 @@ void ScanJob::start(std::function<void()> work)
         delete m_thread;
     }
     m_busy = true;
-    m_thread = QThread::create(std::move(work));
+    m_link = std::make_shared<Link>();
+    m_link->job = this;
+    m_thread = QThread::create([work = std::move(work), link = m_link] { work(link); });
     m_thread->start();
+}
+
+void ScanJob::letGo()
+{
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->job = nullptr;
+    }
+    m_link.reset();
+    // The thread object goes once its worker ends, whenever that is.
+    QThread *thread = m_thread;
+    m_thread = nullptr;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 bool ScanJob::listDevices()
 {
     if (m_busy)
         return false;
-    m_cancel.reset();
-    start([this] {
+    m_scanning = false;
+    start([](const std::shared_ptr<Link> &link) {
         QString error;
         const QList<ScannerDevice> devices = Scanner::listDevices(&error);
-        QMetaObject::invokeMethod(
-            this,
-            [this, devices, error] {
-                m_busy = false;
-                emit devicesListed(devices, error);
-            },
-            Qt::QueuedConnection);
+        Link::post(link, [devices, error](ScanJob *job) {
+            job->m_busy = false;
+            emit job->devicesListed(devices, error);
+        });
     });
     return true;
 }
@@ -551,25 +701,34 @@ bool ScanJob::scan(const QString &device, const QString &jpegFile, const QList<S
 {
     if (m_busy)
         return false;
-    m_cancel = std::make_shared<std::atomic_bool>(false);
-    std::shared_ptr<std::atomic_bool> flag = m_cancel;
-    start([this, device, jpegFile, options, flag] {
-        const ScanOutcome outcome = Scanner::scanToJpeg(device, jpegFile, options, *flag, [this](int percent) {
-            QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
+    m_scanning = true;
+    start([device, jpegFile, options](const std::shared_ptr<Link> &link) {
+        const ScanOutcome outcome = Scanner::scanToJpeg(device, jpegFile, options, link->cancel, [link](int percent) {
+            Link::post(link, [percent](ScanJob *job) { emit job->progress(percent); });
         });
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome] {
-                m_busy = false;
-                emit finished(outcome);
-            },
-            Qt::QueuedConnection);
+        Link::post(link, [outcome](ScanJob *job) {
+            job->m_busy = false;
+            emit job->finished(outcome);
+        });
     });
     return true;
 }
 
 void ScanJob::cancel()
 {
-    if (m_busy && m_cancel)
-        Scanner::cancelScan(*m_cancel);
+    if (!m_busy || !m_scanning)
+        return;
+    Scanner::cancelScan(m_link->cancel);
+    // A worker stuck in its driver does not keep the scan open: after a
+    // grace the job reports the cancel itself and is free again.
+    QTimer::singleShot(kStopGraceMs, this, [this, link = m_link] {
+        if (!m_busy || m_link != link)
+            return;
+        letGo();
+        m_busy = false;
+        ScanOutcome out;
+        out.status = ScanOutcome::Cancelled;
+        out.message = Scanner::cancelledMessage();
+        emit finished(out);
+    });
 }

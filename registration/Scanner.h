@@ -44,6 +44,7 @@ namespace Scanner {
 // Messages the operator sees; fixed texts so windows and tests agree.
 QString noScannerMessage();
 QString cancelledMessage();
+QString stalledMessage();
 
 // The scanners SANE finds, SANE started afresh (its configuration read
 // again); empty with *error set when SANE cannot start. Blocking: SANE may
@@ -52,21 +53,26 @@ QList<ScannerDevice> listDevices(QString *error);
 
 // Scans one page from the device, preferring colour, then writes it as a
 // bitmap beside jpegFile and turns that into jpegFile with BmpFileToJpeg.
-// `cancel` is polled between reads; `progress(percent)` is called on this
-// thread (percent -1 while the page length is unknown). Blocking.
+// Where the backend offers a descriptor to wait on, reads wait on it in short
+// slices: `cancel` is seen within a moment, and a device that sends nothing
+// for a minute fails the scan; otherwise `cancel` is polled between reads.
+// `progress(percent)` is called on this thread (percent -1 while the page
+// length is unknown). Blocking.
 ScanOutcome scanToJpeg(const QString &device, const QString &jpegFile, const QList<ScanOption> &options,
                        const std::atomic_bool &cancel, const std::function<void(int)> &progress);
 
-// Sets the flag and, when the scan polling it is waiting for data, asks SANE
-// to stop at once (the SANE standard allows that from any thread); the scan
-// then ends with Cancelled.
+// Sets the flag; the scan polling it stops the device from its own thread
+// within a moment and ends with Cancelled. Nothing of SANE runs on the
+// caller's thread: a backend's cancel may wait for its reader, and races a
+// read still running on the worker.
 void cancelScan(std::atomic_bool &cancel);
 
 } // namespace Scanner
 
 // One listing or scan at a time on a worker thread; results arrive as
 // signals on the thread that owns the job. Deleting a running job cancels
-// the scan and waits for the worker.
+// the scan and waits for the worker a few seconds; a worker stuck in its
+// driver longer is let go rather than holding the window.
 class ScanJob : public QObject
 {
     Q_OBJECT
@@ -79,7 +85,8 @@ public:
     bool listDevices();
     // Ends with finished(). False when the job is already running.
     bool scan(const QString &device, const QString &jpegFile, const QList<ScanOption> &options = {});
-    // Stops a running scan; finished() then reports Cancelled.
+    // Stops a running scan; finished() then reports Cancelled, at the latest
+    // a few seconds later even when the driver does not come back.
     void cancel();
 
 signals:
@@ -88,9 +95,14 @@ signals:
     void finished(const ScanOutcome &outcome);
 
 private:
-    void start(std::function<void()> work);
+    struct Link;
+    void start(std::function<void(const std::shared_ptr<Link> &)> work);
+    // Cuts the running worker loose: it ends on its own, and nothing it
+    // still reports reaches the job.
+    void letGo();
 
     QThread *m_thread = nullptr;
     bool m_busy = false;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    bool m_scanning = false;
+    std::shared_ptr<Link> m_link;
 };

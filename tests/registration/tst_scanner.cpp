@@ -11,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -49,6 +49,7 @@ private slots:
     void jobReportsProgressOffTheCallingThread();
     void cancelStopsTheScanAndFreesTheScanner();
     void deletingARunningJobCancelsIt();
+    void stoppingAtAnyMomentNeverHangs();
 
 private:
     QStringList filesInFolder() const { return QDir(m_out->path()).entryList(QDir::Files | QDir::Hidden); }
@@ -124,6 +125,14 @@ void TestScanner::scanGivesCompleteJpegOfTheFrame_data()
         << QList<ScanOption>{{"hand-scanner", QStringLiteral("yes")}} << QSize(216, 334) << true << 0;
     QTest::newRow("lines padded beyond the pixels")
         << QList<ScanOption>{{"ppl-loss", QStringLiteral("7")}, white} << QSize(150, 196) << true << 255;
+    // Backends that offer no descriptor to wait on are read blocking, even
+    // where they would allow non-blocking reads (the test scanner takes an
+    // empty one for the end of the page).
+    QTest::newRow("non-blocking without a descriptor")
+        << QList<ScanOption>{{"select-fd", QStringLiteral("no")}} << kFrame << true << 0;
+    QTest::newRow("blocking reads") << QList<ScanOption>{{"select-fd", QStringLiteral("no")},
+                                                         {"non-blocking", QStringLiteral("no")}}
+                                    << kFrame << true << 0;
 }
 
 void TestScanner::scanGivesCompleteJpegOfTheFrame()
@@ -188,12 +197,9 @@ void TestScanner::failedScanLeavesNoPicture()
     m_out = std::make_unique<QTemporaryDir>();
     std::atomic_bool cancel = false;
     // The test scanner answers the first read at once, while its reader
-    // thread may still be setting up; it stops that thread with an
-    // asynchronous cancel, which must not catch it inside malloc. A moment
-    // at the start of the page lets it reach its pipe first.
-    const auto settle = [](int) { QThread::msleep(50); };
+    // thread may still be setting up its page.
     const ScanOutcome out =
-        Scanner::scanToJpeg(device, m_out->filePath(QStringLiteral("card.JPG")), options, cancel, settle);
+        Scanner::scanToJpeg(device, m_out->filePath(QStringLiteral("card.JPG")), options, cancel, {});
     QCOMPARE(int(out.status), int(ScanOutcome::Failed));
     QCOMPARE(out.message, message);
     QVERIFY(out.image.isNull());
@@ -278,6 +284,44 @@ void TestScanner::deletingARunningJobCancelsIt()
     std::atomic_bool cancel = false;
     const ScanOutcome next =
         Scanner::scanToJpeg(QStringLiteral("test:0"), m_out->filePath(QStringLiteral("next.JPG")), {}, cancel, {});
+    QVERIFY2(next.status == ScanOutcome::Ok, qPrintable(next.message));
+}
+
+void TestScanner::stoppingAtAnyMomentNeverHangs()
+{
+    // A page stopped while the test scanner's reader is still setting it up
+    // (cancelled at once, failing at its first read, a frame refused) left
+    // the process hanging in the backend's cancel. Every stop here must end.
+    m_out = std::make_unique<QTemporaryDir>();
+    ScanJob job;
+    QSignalSpy finished(&job, &ScanJob::finished);
+    const QList<QList<ScanOption>> failing{{{"read-return-value", QStringLiteral("SANE_STATUS_IO_ERROR")}},
+                                           {{"depth", QStringLiteral("1")}}};
+    // Options stay on the test scanner: the others' are put back.
+    const QList<ScanOption> normal{{"read-return-value", QStringLiteral("Default")}, {"depth", QStringLiteral("8")}};
+    for (int round = 0; round < 60; ++round) {
+        const QString jpeg = m_out->filePath(QStringLiteral("r%1.JPG").arg(round));
+        if (round % 3 == 2) {
+            std::atomic_bool cancel = false;
+            const ScanOutcome out = Scanner::scanToJpeg(QStringLiteral("test:0"), jpeg,
+                                                        failing.at(round / 3 % 2), cancel, {});
+            QCOMPARE(int(out.status), int(ScanOutcome::Failed));
+            continue;
+        }
+        QVERIFY(job.scan(QStringLiteral("test:0"), jpeg, normal));
+        if (round % 3 == 0)
+            job.cancel();
+        else
+            QTimer::singleShot(round % 7, &job, &ScanJob::cancel);
+        QVERIFY2(finished.wait(10000), qPrintable(QStringLiteral("round %1").arg(round)));
+        const auto out = finished.takeFirst().at(0).value<ScanOutcome>();
+        // A page may be complete before the cancel lands.
+        QVERIFY2(out.status == ScanOutcome::Cancelled || out.status == ScanOutcome::Ok,
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(out.message)));
+    }
+    std::atomic_bool cancel = false;
+    const ScanOutcome next =
+        Scanner::scanToJpeg(QStringLiteral("test:0"), m_out->filePath(QStringLiteral("next.JPG")), normal, cancel, {});
     QVERIFY2(next.status == ScanOutcome::Ok, qPrintable(next.message));
 }
 

@@ -7,16 +7,30 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
+
 // SANE's own "test" backend as the only scanner, from a configuration folder
-// of the test's own (the machine's /etc/sane.d is never read). SANE takes the
-// folder from SANE_CONFIG_DIR the first time it starts in a process, so
+// of the test's own (the machine's /etc/sane.d is never read: the path has no
+// trailing ':' that would add it, and dll.conf names only "test"). SANE takes
+// the folder from SANE_CONFIG_DIR the first time it starts in a process, so
 // create this before anything starts SANE. Each listing of the scanners
 // starts SANE afresh and so picks up what configure() wrote.
+//
+// The test backend sends each page from a reader thread that it stops with
+// an asynchronous thread cancel, at the page's last read or at sane_cancel.
+// The reader's last act is freeing its 64 KB page buffer; a cancel landing
+// inside that free leaves the allocator's lock held, the dying reader waits
+// for it forever and so does the backend's join (sane_read or sane_cancel
+// never returns). Buffers of that size are given mappings of their own here,
+// which free() releases without any lock. (The reader's other allocation, at
+// its start, is covered by the scanner code: it stops a page only once the
+// page has begun to arrive.)
 class SaneTestBackend
 {
 public:
     SaneTestBackend()
     {
+        QVERIFY(mallopt(M_MMAP_THRESHOLD, 64 * 1024) == 1);
         QVERIFY(m_dir.isValid());
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.path()));
         configure();
@@ -38,8 +52,11 @@ public:
                                            "non-blocking false\nselect-fd false\nenable-test-options false\n"
                                            "geometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
                                            "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n";
+        // Reads as from a scanner that can be waited on: non-blocking, with
+        // a descriptor to wait on (a scan's options may turn either off).
+        static const QByteArray waitable = "non-blocking true\nselect-fd true\n";
         write(QStringLiteral("test.conf"),
-              "number_of_devices " + QByteArray::number(std::max(devices, 1)) + '\n' + defaults + extra);
+              "number_of_devices " + QByteArray::number(std::max(devices, 1)) + '\n' + defaults + waitable + extra);
     }
 
     QString path() const { return m_dir.path(); }
