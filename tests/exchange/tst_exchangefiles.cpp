@@ -290,7 +290,7 @@ void TestExchangeFiles::onlyRegularFilesOfBoundedSizeAreRead_data()
     QTest::newRow("file of the largest size") << "at limit" << state(ExchangeFiles::ReadState::Complete);
     QTest::newRow("link to a file") << "link to file" << state(ExchangeFiles::ReadState::Complete);
     QTest::newRow("one byte too large") << "over limit" << state(ExchangeFiles::ReadState::Unusable);
-    QTest::newRow("link to /dev/zero") << "link to zero" << state(ExchangeFiles::ReadState::Unusable);
+    QTest::newRow("link to a device") << "link to device" << state(ExchangeFiles::ReadState::Unusable);
     QTest::newRow("folder") << "folder" << state(ExchangeFiles::ReadState::Unusable);
     QTest::newRow("link to itself") << "loop" << state(ExchangeFiles::ReadState::Unusable);
     QTest::newRow("dangling link") << "dangling" << state(ExchangeFiles::ReadState::Missing);
@@ -313,8 +313,8 @@ void TestExchangeFiles::onlyRegularFilesOfBoundedSizeAreRead()
     } else if (kind == QLatin1String("link to file")) {
         putBytes(target, "5\r\n0\r\n");
         QVERIFY(QFile::link(target, path));
-    } else if (kind == QLatin1String("link to zero")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("link to device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == QLatin1String("loop")) {
