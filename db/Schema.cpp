@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace Schema {
@@ -397,8 +398,16 @@ bool upgrade(QSqlDatabase &db, QString *error)
     for (const LaterColumn &lc : kLaterColumns) {
         const QString table = QString::fromLatin1(lc.table);
         const QString column = QString::fromLatin1(lc.column);
+        // The table's columns as the engine reports them: a query that fails
+        // says nothing about the column and stops the upgrade.
         QSqlQuery probe(db);
-        if (probe.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(column, table)))
+        const QString probeSql = QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table);
+        if (!probe.exec(probeSql)) {
+            if (error)
+                *error = probeSql + QLatin1Char('\n') + probe.lastError().text();
+            return false;
+        }
+        if (probe.record().contains(column))
             continue;
         for (const Table &t : kTables) {
             if (qstrcmp(t.name, lc.table) != 0)

@@ -21,7 +21,10 @@
 // acted on it (removeRequest). A file that is absent reads as no request; a
 // file that is there but cannot be used yet (unreadable, unterminated, no
 // line, a line that is not a number) reads as NotReady: it stays and is
-// tried again at the next tick, until a writer replaces it.
+// tried again at the next tick, until a writer replaces it. Only a file
+// that can never be used (a pipe, a device, a folder, a file larger than
+// any exchange file) is set aside at once, so that no tick waits on it or
+// reads it again (see ExchangeFiles::readLines).
 namespace DisplayWorkFiles {
 
 QString modelIdFile(); // DisplayWork/ModelID.txt

@@ -133,7 +133,7 @@ Variable splitVariable(const QString &line)
 
 std::optional<QStringList> readParas()
 {
-    const ExchangeFiles::ReadResult read = ExchangeFiles::readLines(parasFile(), false);
+    const ExchangeFiles::ReadResult read = ExchangeFiles::readLines(parasFile(), false, ExchangeFiles::parasFileLimit);
     if (read.state != ExchangeFiles::ReadState::Complete)
         return std::nullopt;
     return read.lines;

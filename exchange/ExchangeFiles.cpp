@@ -9,8 +9,32 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ExchangeFiles {
 namespace {
+
+// Moves an unusable entry out of the way (replacing an older one set aside),
+// or removes it when it cannot be moved.
+void setAside(const QString &path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(badName(path));
+    if (std::rename(from.constData(), to.constData()) == 0)
+        return;
+    // An older one of another kind (a file where a folder goes) is in the way.
+    ::unlink(to.constData());
+    if (std::rename(from.constData(), to.constData()) == 0)
+        return;
+    if (::unlink(from.constData()) != 0)
+        ::rmdir(from.constData());
+}
 
 // The first line of a file that is there and complete; deletes it. A file
 // whose writer never finished goes once it has been left long enough.
@@ -19,6 +43,7 @@ std::optional<QString> takeFirstLine(const QString &path)
     const ReadResult r = readLines(path, true);
     switch (r.state) {
     case ReadState::Missing:
+    case ReadState::Unusable:
         return std::nullopt;
     case ReadState::Incomplete: {
         const QDateTime changed = QFileInfo(path).lastModified();
@@ -30,6 +55,64 @@ std::optional<QString> takeFirstLine(const QString &path)
         break;
     }
     return r.lines.isEmpty() ? QString() : r.lines.first();
+}
+
+// The bytes of a regular file of at most maxBytes. nullopt when there is
+// no such file or it cannot be read (*state Missing), or when it is no
+// regular file or too large (*state Unusable).
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, ReadState *state)
+{
+    *state = ReadState::Missing;
+    const QByteArray native = QFile::encodeName(path);
+    // Judged before opening: opening a pipe for reading waits for a writer,
+    // and a device may never end. A link is followed to what it names.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            *state = ReadState::Unusable;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        *state = ReadState::Unusable;
+        return std::nullopt;
+    }
+    // Another file may take the name meanwhile: the open does not wait
+    // either way, and the open file is judged again.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        *state = ReadState::Unusable;
+    } else {
+        // Read up to one byte past the limit: a file that grew meanwhile shows.
+        QByteArray data(qsizetype(std::min<qint64>(maxBytes, st.st_size + 4096) + 1), Qt::Uninitialized);
+        qsizetype got = 0;
+        bool failed = false;
+        for (;;) {
+            if (got == data.size()) {
+                if (got > maxBytes)
+                    break;
+                data.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(data.size()) * 2)));
+            }
+            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            got += n;
+        }
+        if (got > maxBytes) {
+            *state = ReadState::Unusable;
+        } else if (!failed) {
+            data.resize(got);
+            out = std::move(data);
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
 } // namespace
@@ -92,23 +175,28 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error,
     return true;
 }
 
-ReadResult readLines(const QString &path, bool removeAfter)
+QString badName(const QString &path)
+{
+    return path + QStringLiteral(".bad");
+}
+
+ReadResult readLines(const QString &path, bool removeAfter, qint64 maxBytes)
 {
     ReadResult r;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes, &r.state);
+    if (r.state == ReadState::Unusable) {
+        setAside(path);
         return r;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    }
+    if (!bytes)
         return r;
-    f.close();
     // Judged on the bytes: a GBK decoder quietly drops a lone lead byte at
     // the end, which would make a half-written file look finished.
-    if (!bytes.endsWith('\n') && !bytes.endsWith('\r')) {
+    if (!bytes->endsWith('\n') && !bytes->endsWith('\r')) {
         r.state = ReadState::Incomplete;
         return r;
     }
-    QString text = decodeText(bytes);
+    QString text = decodeText(*bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     r.lines = text.split(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <functional>
@@ -37,15 +38,29 @@ enum class ReadState {
     Missing,    // no such file (or it cannot be opened)
     Incomplete, // its last line is not terminated: a writer outside this program may still be at it
     Complete,
+    Unusable,   // not a regular file, or larger than any exchange file: set aside, never read again
 };
 struct ReadResult
 {
     ReadState state = ReadState::Missing;
     QStringList lines; // the terminated lines, for Complete only
 };
+
+// The most an exchange file may hold. A file of one line (an ID, a paddle
+// number, a file name) stays far below the first; the display variables of
+// one state below the second.
+constexpr qint64 lineFileLimit = 64 * 1024;
+constexpr qint64 parasFileLimit = 1024 * 1024;
+
 // Reads the whole file. With removeAfter a complete file is deleted after
 // reading (errors ignored); an incomplete one stays for the next look.
-ReadResult readLines(const QString &path, bool removeAfter);
+// Only a regular file (or a link to one) of at most maxBytes is read, and
+// opening it never waits: a pipe, a device, a folder or an oversized file
+// is Unusable and is renamed aside to badName(path) (removed when that
+// fails), so that a poller does not meet it again at its next tick.
+ReadResult readLines(const QString &path, bool removeAfter, qint64 maxBytes = lineFileLimit);
+// Where an unusable file is set aside: its name with ".bad" appended.
+QString badName(const QString &path);
 
 // Writes the announcement ID (or "INIT") for the paddle selection screen.
 // On failure *error is saveFailedText().

@@ -306,7 +306,19 @@ Report importLots(TDM &dm, const SheetTable &sheet, const Options &options, cons
 
     const QDateTime stamp = options.stamp.isValid() ? options.stamp : Clock::now();
     const QString stampText = stamp.toString(QStringLiteral("yyyyMMddhhmmss"));
-    int counter = int(dm.GetFltDataBySQL(QStringLiteral("MAX(PMSort) FROM TRes WHERE PubID = ?"), {options.pubId}));
+    // The sale order goes on from the announcement's highest; a number that
+    // cannot be read stops the import before a row is numbered.
+    int counter = 0;
+    {
+        QString error;
+        QVariant highest;
+        if (!dm.scalar(QStringLiteral("SELECT MAX(PMSort) FROM TRes WHERE PubID = ?"), {options.pubId}, &highest,
+                       &error)) {
+            report.error = error;
+            return report;
+        }
+        counter = highest.toInt();
+    }
     QHash<QString, int> consignors; // name → ID, committed ones only
 
     // Lots are written in batches: each lot under a savepoint of its own

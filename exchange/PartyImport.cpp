@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <optional>
 
 namespace PartyImport {
 namespace {
@@ -54,7 +55,24 @@ int partyNamed(TDM &dm, const QString &name, QString *error)
     return q->next() ? q->value(0).toInt() : -1;
 }
 
+// Whether the query finds a row; nullopt (and *error) when it cannot be read.
+std::optional<bool> found(TDM &dm, const QString &sql, const QVariantList &params, QString *error)
+{
+    auto q = dm.select(sql, params, error);
+    if (!q)
+        return std::nullopt;
+    return q->next();
+}
+
 } // namespace
+
+QString stoppedText(const Report &report)
+{
+    return QStringLiteral("读取数据库发生错误，导入在第%1行停止，此前的 %2 条数据已经导入。")
+               .arg(report.stoppedAtRow)
+               .arg(report.imported)
+           + QLatin1Char('\n') + report.error;
+}
 
 QString sheetName(Kind kind)
 {
@@ -109,8 +127,9 @@ Report importParties(TDM &dm, const SheetTable &sheet, Kind kind)
         QString error;
         const int existing = partyNamed(dm, name, &error);
         if (existing == -2) {
-            report.lines << rowText(r + 1) + QStringLiteral("读取数据库发生错误：") + error;
-            continue;
+            report.error = error;
+            report.stoppedAtRow = r + 1;
+            break;
         }
         if (existing >= 0) {
             report.lines << QStringLiteral("名称为：") + name + QStringLiteral("的") + prefix
@@ -172,7 +191,13 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
 {
     Report report;
     report.lines = sheet.notes; // cells whose text was cut when read
-    for (int r = 0; r < sheet.rowCount(); ++r) {
+    auto stop = [&](int row, const QString &error) {
+        report.error = error.isEmpty() ? dm.lastError() : error;
+        if (report.error.isEmpty())
+            report.error = QStringLiteral("?");
+        report.stoppedAtRow = row;
+    };
+    for (int r = 0; r < sheet.rowCount() && report.error.isEmpty(); ++r) {
         const int n = r + 1;
         const QString name = text(sheet, r, QStringLiteral("竞买人名称"));
         const QString pubNo = text(sheet, r, QStringLiteral("公告号"));
@@ -203,11 +228,15 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
         // A number handed out here can be taken by another desk at the same
         // moment: the row is tried again with the next one.
         bool done = false;
-        for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !done && report.error.isEmpty(); ++attempt) {
             QString error;
             DbTransaction tx(dm);
             auto pub = dm.select(QStringLiteral("SELECT ID FROM TPubMain WHERE PubCode = ?"), {pubNo}, &error);
-            if (!pub || !pub->next()) {
+            if (!pub) {
+                stop(n, error);
+                break;
+            }
+            if (!pub->next()) {
                 report.lines << QStringLiteral("第%1行 公告号%2在本系统中不存在，请首先建立公告/批次！").arg(n).arg(pubNo);
                 done = true;
                 break;
@@ -215,6 +244,10 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
             const int pubId = pub->value(0).toInt();
 
             int bidder = partyNamed(dm, name, &error);
+            if (bidder == -2) {
+                stop(n, error);
+                break;
+            }
             if (bidder == -1) {
                 bidder = dm.insert(QStringLiteral("TBuy"), {{QStringLiteral("Name"), name},
                                                             {QStringLiteral("Code"), PinyinInitials(name)},
@@ -228,8 +261,7 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
             }
             auto paddle = dm.select(QStringLiteral("SELECT ID FROM THP WHERE HPCode = ?"), {*hpCode}, &error);
             if (!paddle) {
-                report.lines << rowText(n) + QStringLiteral("读取数据库发生错误：") + error;
-                done = true;
+                stop(n, error);
                 break;
             }
             if (!paddle->next()
@@ -240,16 +272,24 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
                 done = true;
                 break;
             }
-            if (!dm.GetDataBySQL(QStringLiteral("SELECT ID FROM TRegisterMain WHERE DvpID = ? AND PubNo = ?"),
-                                 {bidder, pubNo})
-                     .isEmpty()) {
+            const std::optional<bool> registered = found(
+                dm, QStringLiteral("SELECT ID FROM TRegisterMain WHERE DvpID = ? AND PubNo = ?"), {bidder, pubNo}, &error);
+            if (!registered) {
+                stop(n, error);
+                break;
+            }
+            if (*registered) {
                 report.lines << QStringLiteral("第%1行 指定竞买人对应公告%2的报名信息已经存在！").arg(n).arg(pubNo);
                 done = true;
                 break;
             }
-            if (!dm.GetDataBySQL(QStringLiteral("SELECT ID FROM TRegisterMain WHERE PubID = ? AND HPCode = ?"),
-                                 {pubId, *hpCode})
-                     .isEmpty()) {
+            const std::optional<bool> paddleUsed = found(
+                dm, QStringLiteral("SELECT ID FROM TRegisterMain WHERE PubID = ? AND HPCode = ?"), {pubId, *hpCode}, &error);
+            if (!paddleUsed) {
+                stop(n, error);
+                break;
+            }
+            if (*paddleUsed) {
                 report.lines << QStringLiteral("第%1行 竞价号牌%2在公告%3中已经被使用，该行已经跳过！")
                                     .arg(n)
                                     .arg(*hpCode)
@@ -261,13 +301,16 @@ Report importRegistrations(TDM &dm, const SheetTable &sheet)
             if (billId.isEmpty()) {
                 const std::optional<QString> fresh = BillNumbers::nextRegistrationNumber(dm, Clock::today(), &error);
                 if (!fresh) {
-                    report.lines << rowText(n) + QStringLiteral("读取数据库发生错误：") + error;
-                    done = true;
+                    stop(n, error);
                     break;
                 }
                 billId = *fresh;
-            } else if (!dm.GetDataBySQL(QStringLiteral("SELECT ID FROM TRegisterMain WHERE BillID = ?"), {billId})
-                            .isEmpty()) {
+            } else if (const std::optional<bool> numberUsed =
+                           found(dm, QStringLiteral("SELECT ID FROM TRegisterMain WHERE BillID = ?"), {billId}, &error);
+                       !numberUsed) {
+                stop(n, error);
+                break;
+            } else if (*numberUsed) {
                 report.lines << QStringLiteral("第%1行 报名编号%2已经存在，该行已经跳过！").arg(n).arg(billId);
                 done = true;
                 break;
@@ -303,7 +346,15 @@ Report importPaddles(TDM &dm, const SheetTable &sheet, int column)
         const std::optional<int> hpCode = PaddleStore::parseHPCode(sheet.cell(r, column).toText().trimmed());
         if (!hpCode)
             continue;
-        if (!dm.GetDataBySQL(QStringLiteral("SELECT ID FROM THP WHERE HPCode = ?"), {*hpCode}).isEmpty())
+        QString error;
+        const std::optional<bool> stored =
+            found(dm, QStringLiteral("SELECT ID FROM THP WHERE HPCode = ?"), {*hpCode}, &error);
+        if (!stored) {
+            report.error = error;
+            report.stoppedAtRow = r + 1;
+            break;
+        }
+        if (*stored)
             continue;
         if (dm.insert(QStringLiteral("THP"), {{QStringLiteral("HPCode"), *hpCode}, {QStringLiteral("UseStu"), 1}}) > 0)
             ++report.imported;

@@ -34,9 +34,20 @@ QString sheetFailedText(const QString &sheetWithoutDollar, const QString &error)
 
 struct Report
 {
-    QStringList lines; // one per skipped or refused row, for tmp.txt
-    int imported = 0;  // rows written
+    QStringList lines;     // one per skipped or refused row, for tmp.txt
+    int imported = 0;      // rows written
+    QString error;         // the database read that failed and stopped the import; empty when none
+    int stoppedAtRow = -1; // the sheet row (1-based) it stopped at
 };
+
+// "读取数据库发生错误，导入在第n行停止，此前的 m 条数据已经导入。" + line break + error.
+QString stoppedText(const Report &report);
+
+// A lookup that decides whether a row is written (is the name, the
+// registration, the paddle, the number there already?) and cannot be read
+// stops the import at that row with Report::error: a failed read is never
+// taken for "not there". A row that cannot be written is reported and the
+// next row is tried.
 
 // Consignors or bidders: a row whose name belongs to any party already is
 // skipped and reported; a bidder gets its contact row as well.

@@ -172,8 +172,11 @@ Result changeSaleType(TDM &dm, int dealId, int from, int to, int lotState, const
     if (row->saleType != from)
         return failed(kUpdateFailed, QStringLiteral("result is no longer in the state shown"));
     if (to == Deal) {
-        const QString later = dm.GetDataBySQL(
-            QStringLiteral("Select count(*) from TSaleSuccess where ResID=? and ID>?"), {row->resId, dealId});
+        // A result that cannot be counted may be a later sale of the lot: no restore then either.
+        QVariant later;
+        if (!dm.scalar(QStringLiteral("Select count(*) from TSaleSuccess where ResID=? and ID>?"), {row->resId, dealId},
+                       &later, &error))
+            return failed(kUpdateFailed, error);
         if (later.toInt() > 0)
             return failed(QStringLiteral("该拍品放弃成交后已再次拍卖，不能恢复这条成交记录！"), QString());
     }

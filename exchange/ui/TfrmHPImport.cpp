@@ -117,6 +117,10 @@ void TfrmHPImport::runImport()
     const SheetTable &sheet = m_grid->table();
     const PartyImport::Report report = PartyImport::importPaddles(m_dm, sheet, sheet.columns.indexOf(column));
     m_imported += report.imported;
+    if (!report.error.isEmpty()) {
+        MsgBox::error(this, PartyImport::stoppedText(report));
+        return;
+    }
     MsgBox::information(this, QStringLiteral("导入数据结束，请在基本信息\\号牌管理中查看！"));
     m_btnImport->setEnabled(false);
 }

@@ -137,6 +137,10 @@ void TfrmPartyImport::runImport()
     }
     m_imported += report.imported;
     showReport(report.lines);
+    if (!report.error.isEmpty()) {
+        MsgBox::error(this, PartyImport::stoppedText(report));
+        return;
+    }
     MsgBox::information(this, PartyImport::doneText());
     if (m_what == What::Registrations)
         accept();

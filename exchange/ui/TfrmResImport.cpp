@@ -296,6 +296,11 @@ void TfrmResImport::runImport()
         if (!file.isEmpty())
             OpenWithShell(file);
     }
+    if (!report.error.isEmpty() && report.stoppedAtRow < 1) {
+        // Stopped before the first row: nothing was imported.
+        MsgBox::error(this, QStringLiteral("读取数据库发生错误！\n") + report.error);
+        return;
+    }
     if (!report.error.isEmpty()) {
         MsgBox::error(this, QStringLiteral("导入第%1行时发生错误，导入已停止，此前的 %2 件拍品已经导入。\n%3")
                                 .arg(report.stoppedAtRow)

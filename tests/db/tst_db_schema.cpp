@@ -20,6 +20,7 @@ private slots:
     void oneRowTablesHaveTheirRow();
     void saleViewNamesBuyerConsignorAndAnnouncement();
     void ensuringAnExistingDatabaseKeepsItsData();
+    void upgradeAddsMissingColumnsAndStopsOnAFailedRead();
 
 private:
     TDM m_dm;
@@ -108,6 +109,26 @@ void TestSchema::ensuringAnExistingDatabaseKeepsItsData()
     QVERIFY(!created);
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT EntName FROM TPara")), QStringLiteral("已有数据"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("1"));
+}
+
+void TestSchema::upgradeAddsMissingColumnsAndStopsOnAFailedRead()
+{
+    QSqlDatabase db = m_dm.database();
+    QString error;
+    // A database made before the column was added gets it, with its default.
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TPara DROP COLUMN WebPort")));
+    QVERIFY2(Schema::upgrade(db, &error), qPrintable(error));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT WebPort FROM TPara")), QStringLiteral("8090"));
+    QVERIFY2(Schema::upgrade(db, &error), qPrintable(error)); // twice changes nothing
+
+    // A table that cannot be read says nothing about its columns: the upgrade
+    // stops there and names that read, instead of altering the table blindly.
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TPara RENAME TO TParaGone")));
+    error.clear();
+    QVERIFY(!Schema::upgrade(db, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("SELECT * FROM TPara WHERE 1 = 0\n")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("ALTER TABLE")));
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TParaGone RENAME TO TPara")));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,6 +1,7 @@
 // libFuzzer target for the display's readers of ModelID.txt and Paras.txt:
 // any bytes lying there must read as a request, "not yet" or nothing, never
-// a crash; the readers leave the files in place; a line splits at its first
+// a crash; the readers leave the files in place (one larger than an
+// exchange file may be goes aside); a line splits at its first
 // "=" and comes back whole; the lines read write back to files that read
 // the same.
 #include "app/AppPaths.h"
@@ -63,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(D::pendingRequest() == D::Request::Model);
     const D::ModelRequest model = D::readModelId();
     check(model.state != D::ReadState::Absent);
+    if (bytes.size() > ExchangeFiles::lineFileLimit) {
+        // Larger than any exchange file of one line: set aside unread.
+        check(model.state == D::ReadState::NotReady);
+        check(!QFile::exists(D::modelIdFile()) && QFile::exists(ExchangeFiles::badName(D::modelIdFile())));
+        put(D::modelIdFile(), "1\r\n");
+    }
     check(QFile::exists(D::modelIdFile()));
     if (!complete(bytes))
         check(model.state == D::ReadState::NotReady);
@@ -76,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     put(D::parasFile(), bytes);
     const std::optional<QStringList> paras = D::readParas();
+    if (bytes.size() > ExchangeFiles::parasFileLimit) {
+        check(!paras && !QFile::exists(D::parasFile()) && QFile::exists(ExchangeFiles::badName(D::parasFile())));
+        D::removeRequest(D::Request::Model);
+        return 0;
+    }
     check(paras.has_value() == complete(bytes));
     check(QFile::exists(D::parasFile()));
     if (paras) {

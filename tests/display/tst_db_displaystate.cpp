@@ -225,6 +225,18 @@ void TestDbDisplayState::pollerTakesOneRequestATickInItsOrder()
     put(QStringLiteral("Paras.txt"), "\r\n");
     QCOMPARE(s.pollOnce(), DisplayState::Handled::Template);
     QCOMPARE(s.panel(), DisplayState::Panel::None);
+
+    // Variables larger than any desk writes are not taken, nor read again at
+    // every tick: the file goes aside and the request waits for a new one.
+    put(QStringLiteral("ModelID.txt"), QStringLiteral("%1\r\n%2\r\n").arg(t).arg(m_lot).toUtf8());
+    put(QStringLiteral("Paras.txt"), "[<号牌>]=" + QByteArray(2 * 1024 * 1024, '9') + "\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Retry);
+    QVERIFY(exists(QStringLiteral("ModelID.txt")));
+    QVERIFY(!exists(QStringLiteral("Paras.txt")) && exists(QStringLiteral("Paras.txt.bad")));
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Retry);
+    put(QStringLiteral("Paras.txt"), "[<号牌>]=12\r\n");
+    QCOMPARE(s.pollOnce(), DisplayState::Handled::Template);
+    QCOMPARE(texts(s).first(), QStringLiteral("12号"));
 }
 
 QTEST_MAIN(TestDbDisplayState)

@@ -64,6 +64,7 @@ private slots:
     void unitWordsInMoneyCells();
     void picturesByCodeAndSeparator();
     void aFailingLotLeavesNothing();
+    void unreadableSaleOrderStopsBeforeTheFirstRow();
     void cancelKeepsWrittenLots();
     void awkwardWorkbooks();
 
@@ -394,6 +395,23 @@ void TestLotImport::aFailingLotLeavesNothing()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TResPara")), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TResFJ")), 1);
     QCOMPARE(QDir(o.pictureFolder).entryList(QDir::Files), QStringList{QStringLiteral("20261214093005C1.jpg")});
+}
+
+void TestLotImport::unreadableSaleOrderStopsBeforeTheFirstRow()
+{
+    // The announcement's sale orders cannot be read (the codes still can):
+    // numbering from 0 would hand out numbers its lots already carry.
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRes RENAME COLUMN PMSort TO PMSortGone")));
+    const SheetTable sheet = makeSheet(captions(), {lotRow(QString(), QString(), QStringLiteral("万元"), 1),
+                                                    lotRow(QString(), QString(), QStringLiteral("万元"), 2)});
+    int progressCalls = 0;
+    const Report r = importLots(m_dm, sheet, options(sheet), [&](int, int) { return ++progressCalls > 0; });
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY2(r.error.contains(QStringLiteral("PMSort"), Qt::CaseInsensitive), qPrintable(r.error));
+    QCOMPARE(r.stoppedAtRow, -1);
+    QCOMPARE(progressCalls, 0);
+    QCOMPARE(r.lines, QStringList());
+    QCOMPARE(r.imported, 0);
 }
 
 void TestLotImport::cancelKeepsWrittenLots()

@@ -38,6 +38,7 @@ private slots:
     void registrationsRefusedForUnknownAnnouncement();
     void registrationsCreateBidderPaddleAndNumbers();
     void paddles();
+    void failedLookupsStopTheImport();
 
 private:
     QString value(const QString &sql, const QVariantList &params = {}) { return m_dm.GetDataBySQL(sql, params); }
@@ -168,6 +169,52 @@ void TestPartyImport::paddles()
     QCOMPARE(r.imported, 2);
     QCOMPARE(value(QStringLiteral("SELECT count(*) FROM THP")), QStringLiteral("3"));
     QCOMPARE(value(QStringLiteral("SELECT UseStu FROM THP WHERE HPCode = 5")), QStringLiteral("1"));
+}
+
+void TestPartyImport::failedLookupsStopTheImport()
+{
+    const auto rename = [this](const QString &from, const QString &to) {
+        return m_dm.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+    };
+    QVERIFY(m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("GG-1")}}) > 0);
+
+    // Registrations: whether the bidder is registered already cannot be read.
+    // Taking that for "not registered" would go on to write the row.
+    QVERIFY(rename(QStringLiteral("TRegisterMain"), QStringLiteral("TRegisterMainGone")));
+    const SheetTable regs = makeSheet(PartyImport::registrationHeadings(),
+                                      {{QString(), QString(), QStringLiteral("GG-1"), 5.0, 7.0},
+                                       {QStringLiteral("BM-OWN-1"), QStringLiteral("张三"), QStringLiteral("GG-1"), 5.0, 8.0},
+                                       {QString(), QStringLiteral("李四"), QStringLiteral("GG-1"), QStringLiteral("五万"), 9.0}});
+    PartyImport::Report r = PartyImport::importRegistrations(m_dm, regs);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(r.stoppedAtRow, 2);
+    QCOMPARE(r.imported, 0);
+    QCOMPARE(r.lines, QStringList{QStringLiteral("第1行 竞买人名称为空，该行已经跳过！")}); // nothing after row 2
+    QVERIFY(value(QStringLiteral("SELECT ID FROM TBuy WHERE Name = ?"), {QStringLiteral("张三")}).isEmpty());
+    QVERIFY(value(QStringLiteral("SELECT ID FROM THP WHERE HPCode = 8")).isEmpty());
+    QVERIFY(PartyImport::stoppedText(r).startsWith(
+        QStringLiteral("读取数据库发生错误，导入在第2行停止，此前的 0 条数据已经导入。\n")));
+    QVERIFY(rename(QStringLiteral("TRegisterMainGone"), QStringLiteral("TRegisterMain")));
+
+    // Paddles: whether the number is stored already cannot be read.
+    QVERIFY(rename(QStringLiteral("THP"), QStringLiteral("THPGone")));
+    const SheetTable paddles = makeSheet({QStringLiteral("号牌")}, {{QStringLiteral("x")}, {4.0}, {5.0}});
+    r = PartyImport::importPaddles(m_dm, paddles, 0);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(r.stoppedAtRow, 2);
+    QCOMPARE(r.imported, 0);
+    QVERIFY(rename(QStringLiteral("THPGone"), QStringLiteral("THP")));
+
+    // Parties: whether the name is taken cannot be read.
+    QVERIFY(rename(QStringLiteral("TBuy"), QStringLiteral("TBuyGone")));
+    const SheetTable parties = makeSheet(PartyImport::requiredHeadings(Kind::Bidders),
+                                         {partyRow(QStringLiteral("A1"), QStringLiteral("甲"), QStringLiteral("139")),
+                                          partyRow(QStringLiteral("A2"), QStringLiteral("乙"), QStringLiteral("138"))});
+    r = PartyImport::importParties(m_dm, parties, Kind::Bidders);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(r.stoppedAtRow, 1);
+    QCOMPARE(r.lines, QStringList());
+    QVERIFY(rename(QStringLiteral("TBuyGone"), QStringLiteral("TBuy")));
 }
 
 QTEST_GUILESS_MAIN(TestPartyImport)

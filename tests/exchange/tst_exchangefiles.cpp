@@ -11,6 +11,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 void putBytes(const QString &path, const QByteArray &bytes)
 {
@@ -57,6 +63,9 @@ private slots:
     void missingFolderIsAnErrorAndNeverCreated();
     void replacingIsInvisibleUntilComplete();
     void concurrentReaderNeverSeesHalfAFile();
+    void onlyRegularFilesOfBoundedSizeAreRead_data();
+    void onlyRegularFilesOfBoundedSizeAreRead();
+    void aPipeNeverHoldsUpTheReader();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -271,6 +280,118 @@ void TestExchangeFiles::concurrentReaderNeverSeesHalfAFile()
     delete reader;
     QVERIFY(reads.loadRelaxed() > 0);
     QCOMPARE(torn.loadRelaxed(), 0);
+}
+
+void TestExchangeFiles::onlyRegularFilesOfBoundedSizeAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected"); // ExchangeFiles::ReadState
+    const auto state = [](ExchangeFiles::ReadState s) { return int(s); };
+    QTest::newRow("file of the largest size") << "at limit" << state(ExchangeFiles::ReadState::Complete);
+    QTest::newRow("link to a file") << "link to file" << state(ExchangeFiles::ReadState::Complete);
+    QTest::newRow("one byte too large") << "over limit" << state(ExchangeFiles::ReadState::Unusable);
+    QTest::newRow("link to a device") << "link to device" << state(ExchangeFiles::ReadState::Unusable);
+    QTest::newRow("folder") << "folder" << state(ExchangeFiles::ReadState::Unusable);
+    QTest::newRow("link to itself") << "loop" << state(ExchangeFiles::ReadState::Unusable);
+    QTest::newRow("dangling link") << "dangling" << state(ExchangeFiles::ReadState::Missing);
+}
+
+void TestExchangeFiles::onlyRegularFilesOfBoundedSizeAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    const QString path = ExchangeFiles::folder() + QStringLiteral("ModelID.txt");
+    const QString aside = ExchangeFiles::badName(path);
+    QCOMPARE(aside, path + QStringLiteral(".bad"));
+    const QString target = m_dir->path() + QStringLiteral("/target.txt");
+    QByteArray big(ExchangeFiles::lineFileLimit - 2, '7');
+    big += "\r\n";
+    if (kind == QLatin1String("at limit")) {
+        putBytes(path, big);
+    } else if (kind == QLatin1String("over limit")) {
+        putBytes(path, big + "\n");
+    } else if (kind == QLatin1String("link to file")) {
+        putBytes(target, "5\r\n0\r\n");
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == QLatin1String("link to device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(path, path));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, path));
+    }
+    // An older file set aside gives way to the new one.
+    putBytes(aside, "old\r\n");
+
+    const ExchangeFiles::ReadResult r = ExchangeFiles::readLines(path, false);
+    QCOMPARE(int(r.state), expected);
+    if (r.state == ExchangeFiles::ReadState::Complete) {
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(bytesOf(aside), QByteArray("old\r\n"));
+        QCOMPARE(r.lines.first().size(), kind == QLatin1String("at limit") ? big.size() - 2 : 1);
+    } else if (r.state == ExchangeFiles::ReadState::Unusable) {
+        // Set aside as it was, never to be read again at the next look.
+        const QFileInfo gone(path);
+        QVERIFY(!gone.exists() && !gone.isSymLink());
+        const QFileInfo moved(aside);
+        QVERIFY(moved.exists() || moved.isSymLink());
+        QCOMPARE(moved.isDir(), kind == QLatin1String("folder"));
+        if (kind == QLatin1String("over limit"))
+            QCOMPARE(moved.size(), big.size() + 1);
+        QCOMPARE(ExchangeFiles::readLines(path, false).state, ExchangeFiles::ReadState::Missing);
+    } else {
+        QVERIFY(QFileInfo(path).isSymLink()); // nothing there to read: left alone
+    }
+    // Paras.txt may be larger than a file of one line.
+    const QString paras = ExchangeFiles::folder() + QStringLiteral("Paras.txt");
+    putBytes(paras, big + big);
+    QCOMPARE(ExchangeFiles::readLines(paras, false, ExchangeFiles::parasFileLimit).state,
+             ExchangeFiles::ReadState::Complete);
+}
+
+void TestExchangeFiles::aPipeNeverHoldsUpTheReader()
+{
+    // A pipe under an exchange file's name: opening it for reading would wait
+    // for a writer, and with it the whole program.
+    for (const QString &path : {ExchangeFiles::selectedPaddleFile(), ExchangeFiles::displayWorkFile(),
+                                ExchangeFiles::folder() + QStringLiteral("Paras.txt")}) {
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        std::atomic<bool> finished{false};
+        ExchangeFiles::ReadState state = ExchangeFiles::ReadState::Complete;
+        std::optional<int> paddle;
+        std::optional<ExchangeFiles::DisplayWorkRequest> request;
+        QThread *reader = QThread::create([&] {
+            if (path == ExchangeFiles::selectedPaddleFile())
+                paddle = ExchangeFiles::takeSelectedPaddle();
+            else if (path == ExchangeFiles::displayWorkFile())
+                request = ExchangeFiles::takeDisplayWork();
+            else
+                state = ExchangeFiles::readLines(path, false, ExchangeFiles::parasFileLimit).state;
+            finished = true;
+        });
+        reader->start();
+        const bool inTime = reader->wait(5000);
+        if (!inTime) {
+            // Let the stuck reader go before failing.
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            reader->wait();
+        }
+        delete reader;
+        QVERIFY2(inTime, qPrintable(path));
+        QVERIFY(finished);
+        QVERIFY(!paddle && !request);
+        if (path.endsWith(QLatin1String("Paras.txt")))
+            QCOMPARE(state, ExchangeFiles::ReadState::Unusable);
+        // Out of the way: the next look finds nothing.
+        QVERIFY(!QFileInfo(path).exists());
+        QVERIFY(QFileInfo(ExchangeFiles::badName(path)).exists());
+    }
+    QVERIFY(!ExchangeFiles::takeSelectedPaddle());
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFiles)

@@ -39,6 +39,7 @@ private slots:
 
     void consignorsFromTheSheet();
     void registrationsRefusedThenImported();
+    void registrationsStopOnAFailedLookup();
     void paddlesFromAnySheet();
 
 private:
@@ -144,6 +145,32 @@ void TestPartyImportWindows::registrationsRefusedThenImported()
     QCOMPARE(value(QStringLiteral("SELECT BillID FROM TRegisterMain")), QStringLiteral("BM202612-0001"));
     QVERIFY(takeRegistrationsImportedFlag());
     QVERIFY(!takeRegistrationsImportedFlag());
+}
+
+void TestPartyImportWindows::registrationsStopOnAFailedLookup()
+{
+    QVERIFY(m_dm.insert(QStringLiteral("TPubMain"), {{QStringLiteral("PubCode"), QStringLiteral("GG-1")}}) > 0);
+    const QString book = AppPaths::ExePath() + QStringLiteral("报名表.xlsx");
+    QVERIFY(writeBook(book, "报名表", PartyImport::registrationHeadings(),
+                      {{QString(), QStringLiteral("张三"), QStringLiteral("GG-1"), 5.0, 8.0}}));
+    // The registrations cannot be read: the window says so and stays open.
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRegisterMain RENAME TO TRegisterMainGone")));
+    ModalDialog<TfrmPartyImport> window([&](TfrmPartyImport *d) {
+        FileDialog::queueFileName(book);
+        QVERIFY(press(d, "btnChoose"));
+        QVERIFY(press(d, "btnImport"));
+        QVERIFY2(MsgBox::shownTexts().last().startsWith(
+                     QStringLiteral("读取数据库发生错误，导入在第1行停止，此前的 0 条数据已经导入。\n")),
+                 qPrintable(MsgBox::shownTexts().last()));
+        QVERIFY(d->isVisible());
+        QVERIFY(press(d, "btnExit"));
+    });
+    QVERIFY(!ShowPartyImport(nullptr, m_dm, TfrmPartyImport::What::Registrations));
+    QVERIFY(window.verify());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(!takeRegistrationsImportedFlag());
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRegisterMainGone RENAME TO TRegisterMain")));
+    QCOMPARE(value(QStringLiteral("SELECT count(*) FROM TBuy")), QStringLiteral("0"));
 }
 
 void TestPartyImportWindows::paddlesFromAnySheet()

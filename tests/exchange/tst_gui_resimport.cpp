@@ -156,6 +156,15 @@ void TestResImportWindow::importFromTheLotList()
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TRes")), QStringLiteral("0"));
         d->keyGrid()->setMapped(4, QStringLiteral("竞价单位"));
 
+        // The sale orders cannot be read: nothing is imported, and the window says so.
+        QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRes RENAME COLUMN PMSort TO PMSortGone")));
+        QVERIFY(press(d, "btnImport"));
+        QVERIFY2(MsgBox::shownTexts().last().startsWith(QStringLiteral("读取数据库发生错误！\n")),
+                 qPrintable(MsgBox::shownTexts().last()));
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TRes RENAME COLUMN PMSortGone TO PMSort")));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM TRes")), QStringLiteral("0"));
+
         QVERIFY(press(d, "btnImport"));
         QCOMPARE(MsgBox::shownTexts().last(), QStringLiteral("数据导入完成！"));
         QCOMPARE(m_opened, QStringList{AppPaths::ExePath() + QStringLiteral("tmp.txt")});

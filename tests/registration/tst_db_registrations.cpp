@@ -6,6 +6,7 @@
 #include "app/BillNumbers.h"
 #include "app/Clock.h"
 #include "app/TDM.h"
+#include "bidding/BidStore.h"
 #include "registration/RegisterStore.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private slots:
 
     void numberRestartsEachMonth_data();
     void numberRestartsEachMonth();
+    void dealBillsPast9999();
     void savesRowLotsJointBiddersAndPictures();
     void editingReplacesListsAndKeepsNumber();
     void numberTakenMeanwhileGivesTheNextOne();
@@ -127,6 +129,15 @@ void TestDbRegistrations::numberRestartsEachMonth_data()
         << QStringList{QStringLiteral("BM202603-0002"), QStringLiteral("BM202603-0007")} << QStringLiteral("BM202603-0008");
     QTest::newRow("other year's March does not count")
         << QStringList{QStringLiteral("BM202503-0044")} << QStringLiteral("BM202603-0001");
+    // As text "BM202603-9999" is the highest; as numbers it is not.
+    QTest::newRow("past 9999")
+        << QStringList{QStringLiteral("BM202603-0002"), QStringLiteral("BM202603-9999")} << QStringLiteral("BM202603-10000");
+    QTest::newRow("five digits beat four")
+        << QStringList{QStringLiteral("BM202603-9999"), QStringLiteral("BM202603-10000"), QStringLiteral("BM202603-9998")}
+        << QStringLiteral("BM202603-10001");
+    QTest::newRow("hand-typed numbers that are no numbers are passed over")
+        << QStringList{QStringLiteral("BM202603-0005"), QStringLiteral("BM202603-0007x"), QStringLiteral("BM202603-")}
+        << QStringLiteral("BM202603-0006");
 }
 
 void TestDbRegistrations::numberRestartsEachMonth()
@@ -137,6 +148,33 @@ void TestDbRegistrations::numberRestartsEachMonth()
         QVERIFY(m_dm.insert(QStringLiteral("TRegisterMain"), {{QStringLiteral("BillID"), bill}}) > 0);
     QCOMPARE(BillNumbers::nextRegistrationNumber(m_dm, Clock::today()).value_or(QString()), expected);
     QCOMPARE(RegisterStore::newRegistration(m_dm).billId, expected);
+}
+
+void TestDbRegistrations::dealBillsPast9999()
+{
+    // The deal bills "yyyy-NNNN" share the numbering: the year's numeric maximum plus one.
+    const QDateTime when(QDate(2026, 11, 2), QTime(10, 0));
+    const auto store = [&](const QString &bill) {
+        QVERIFY(m_dm.insert(QStringLiteral("TSaleSuccess"), {{QStringLiteral("BillID"), bill},
+                                                             {QStringLiteral("PubID"), m_pub},
+                                                             {QStringLiteral("ResID"), m_lot1}})
+                > 0);
+    };
+    QCOMPARE(BidStore::GetNewSECode(m_dm, when).value_or(QString()), QStringLiteral("2026-0001"));
+    store(QStringLiteral("2025-12000"));
+    store(QStringLiteral("2026-9998"));
+    store(QStringLiteral("2026-9999"));
+    QCOMPARE(BidStore::GetNewSECode(m_dm, when).value_or(QString()), QStringLiteral("2026-10000"));
+    store(QStringLiteral("2026-10000"));
+    QCOMPARE(BidStore::GetNewSECode(m_dm, when).value_or(QString()), QStringLiteral("2026-10001"));
+    QCOMPARE(BidStore::GetNewSECode(m_dm, when.addYears(1)).value_or(QString()), QStringLiteral("2027-0001"));
+
+    // A number that cannot be read stops the caller instead of starting again at 1.
+    QVERIFY(renameTable(QStringLiteral("TSaleSuccess"), QStringLiteral("TSaleSuccessGone")));
+    QString error;
+    QVERIFY(!BidStore::GetNewSECode(m_dm, when, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(renameTable(QStringLiteral("TSaleSuccessGone"), QStringLiteral("TSaleSuccess")));
 }
 
 void TestDbRegistrations::savesRowLotsJointBiddersAndPictures()

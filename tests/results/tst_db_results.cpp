@@ -21,6 +21,7 @@ private slots:
     void filters();
     void giveUpAndRestoreMoveTheLot();
     void restoreRefusedAfterReauction();
+    void restoreStopsWhenLaterResultsCannotBeRead();
     void giveUpOfANoSaleChangesNothing();
     void correctedAmounts_data();
     void correctedAmounts();
@@ -216,6 +217,35 @@ void TestDbResults::restoreRefusedAfterReauction()
              QStringLiteral("3"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select count(*) from TSaleSuccess where ResID=? and SaleType=1"), {resId}),
              QStringLiteral("1"));
+}
+
+void TestDbResults::restoreStopsWhenLaterResultsCannotBeRead()
+{
+    const int resId = lot(QStringLiteral("JC-012"), QStringLiteral("东岸地块"), 0, 1);
+    const int first = result(resId, 1, QDateTime(QDate(2026, 5, 8), QTime(10, 0)), m_zhang);
+    QVERIFY(ResultsStore::giveUp(m_dm, first).ok);
+    result(lot(QStringLiteral("JC-013"), QStringLiteral("西岸地块"), 0, 1), 1, QDateTime(QDate(2026, 5, 9), QTime(9, 0)),
+           m_li);
+    // The given-up deal itself still reads; the lot of any other result does
+    // not, so whether the lot sold again meanwhile cannot be told.
+    const QString broken = m_dm.isPostgres() ? QStringLiteral("1 / (ID - ID)")           // division by zero
+                                             : QStringLiteral("abs(-9223372036854775807 - 1 + ID - ID)"); // integer overflow
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TSaleSuccess RENAME TO TSaleSuccessX")));
+    QVERIFY(m_dm.exec(QStringLiteral("CREATE VIEW TSaleSuccess AS SELECT ID, SaleType, PubID, BillID, "
+                                     "CASE WHEN ID = %1 THEN ResID ELSE %2 END AS ResID FROM TSaleSuccessX")
+                          .arg(first)
+                          .arg(broken)));
+    const auto r = ResultsStore::restore(m_dm, first);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("更新数据发生错误，更新失败！"));
+    QVERIFY2(r.error.contains(m_dm.isPostgres() ? QStringLiteral("division by zero") : QStringLiteral("overflow")),
+             qPrintable(r.error));
+    QVERIFY(m_dm.exec(QStringLiteral("DROP VIEW TSaleSuccess")));
+    QVERIFY(m_dm.exec(QStringLiteral("ALTER TABLE TSaleSuccessX RENAME TO TSaleSuccess")));
+    // Nothing was restored.
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select SaleType from TSaleSuccess where ID=?"), {first}),
+             QStringLiteral("3"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("Select SaleStu from TRes where ID=?"), {resId}), QStringLiteral("0"));
 }
 
 void TestDbResults::giveUpOfANoSaleChangesNothing()
