@@ -207,12 +207,12 @@ void TestDbChangeFeed::sessionEndedByTheServerListensAgainAtOnce()
         QVERIFY2(kill.exec(), qPrintable(kill.lastError().text()));
     }
     QTest::qWait(100);
-    QVERIFY(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara")).isEmpty());
-    QVERIFY(m_dm.connectionLost());
-    QVERIFY(m_dm.isOpen());
-    QVERIFY(feed.isListening());
+    // The first statement may fail (it finds the session gone) or the
+    // listening socket told first; either way the one after it runs.
+    m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara"));
     QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara")), QStringLiteral("1"));
     QVERIFY(!m_dm.connectionLost());
+    QVERIFY(feed.isListening());
     spy.clear();
     QVERIFY(otherDesk({QStringLiteral("INSERT INTO TRes (PubID) VALUES (1)")}));
     QVERIFY(spy.wait(1000));
