@@ -35,6 +35,11 @@ ChangeFeed::ChangeFeed(TDM &dm, QObject *parent) : QObject(parent), m_dm(dm)
     // A connection closed and opened again has forgotten what it listened to.
     m_watch.setInterval(2000);
     connect(&m_watch, &QTimer::timeout, this, &ChangeFeed::watch);
+    // The server went away and came back: listen again at once.
+    connect(&m_dm, &TDM::reconnected, this, [this] {
+        if (m_wanted)
+            start();
+    });
 }
 
 ChangeFeed::~ChangeFeed()
@@ -108,8 +113,13 @@ bool ChangeFeed::isListening() const
 
 void ChangeFeed::watch()
 {
-    if (m_wanted && !isListening())
-        start();
+    if (!m_wanted || isListening())
+        return;
+    // A connection the server dropped is opened again from here too, so an
+    // idle desk is back (and listening) before anyone needs it.
+    if (m_dm.connectionLost())
+        m_dm.reconnectIfLost();
+    start();
 }
 
 void ChangeFeed::onNotification(const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload)

@@ -9,7 +9,16 @@
 
 namespace {
 TDM *s_instance = nullptr;
+
+// The server closed the session or cannot be reached (SQLSTATE class 08,
+// or an administrator's or a crash's shutdown of the session).
+bool looksLikeLostConnection(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+           || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03");
 }
+} // namespace
 
 TDM::TDM(QObject *parent) : QObject(parent)
 {
@@ -33,6 +42,8 @@ bool TDM::open(const DbConfig &config, QString *error)
 {
     close();
     m_config = config;
+    m_openRefused = false;
+    m_lastReconnect.invalidate();
     auto fail = [&](const QString &why) {
         m_lastError = why;
         if (error)
@@ -51,8 +62,13 @@ bool TDM::open(const DbConfig &config, QString *error)
     }
 
     QSqlDatabase db = config.addConnection(connectionName());
-    if (!db.open())
+    if (!db.open()) {
+        if (config.isPostgres()) {
+            m_openRefused = true;
+            return fail(DbConfig::refusedText(db.lastError()));
+        }
         return fail(db.lastError().text());
+    }
     QString schemaError;
     if (!config.selectSchema(db, &schemaError))
         return fail(schemaError);
@@ -76,12 +92,17 @@ bool TDM::open(const DbConfig &config, QString *error)
     // cannot be added (a read-only file, say) shows up where it is used.
     Schema::upgrade(db);
     m_lastError.clear();
+    m_wasOpen = true;
+    m_down = false;
+    m_connectionLost = false;
     return true;
 }
 
 void TDM::close()
 {
     m_kept.clear(); // before the connection goes
+    m_wasOpen = false;
+    m_down = false;
     m_depth = 0;
     m_rollbackOnly = false;
     if (QSqlDatabase::contains(connectionName())) {
@@ -104,37 +125,107 @@ QSqlDatabase TDM::database() const
     return QSqlDatabase::database(connectionName(), false);
 }
 
-bool TDM::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+QString TDM::connectionLostText()
+{
+    return QStringLiteral("与数据库服务器的连接已中断，正在重新连接……");
+}
+
+bool TDM::connectionLost()
+{
+    if (!m_connectionLost && m_wasOpen && isPostgres() && !database().isOpen()) {
+        // Found closed after a statement run on the connection directly.
+        m_connectionLost = true;
+        m_down = true;
+    }
+    return m_connectionLost;
+}
+
+bool TDM::reconnectIfLost()
+{
+    if (!m_wasOpen || !isPostgres())
+        return isOpen();
+    if (!m_down && !database().isOpen())
+        m_down = true;
+    if (!m_down)
+        return true;
+    if (m_depth > 0)
+        return false; // the transaction is lost with it; its owner rolls back first
+    if (m_lastReconnect.isValid() && m_lastReconnect.elapsed() < m_reconnectPauseMs)
+        return false;
+    m_lastReconnect.start();
+    m_kept.clear(); // prepared on the old session
+    QSqlDatabase db = database();
+    db.close();
+    QString why;
+    if (!db.open()) {
+        why = db.lastError().text();
+    } else if (!m_config.selectSchema(db, &why)) {
+        db.close();
+    } else {
+        m_down = false;
+        emit reconnected();
+        return true;
+    }
+    m_lastError = connectionLostText() + QLatin1Char('\n') + why.trimmed();
+    return false;
+}
+
+bool TDM::usable()
 {
     m_noSuchRow = false;
+    m_connectionLost = false;
+    if (m_depth == 0 && m_wasOpen && isPostgres() && !reconnectIfLost()) {
+        m_connectionLost = true;
+        if (!m_lastError.startsWith(connectionLostText()))
+            m_lastError = connectionLostText();
+        return false;
+    }
+    return true;
+}
+
+bool TDM::failed(const QSqlError &error)
+{
+    m_lastError = error.text();
+    if (!m_wasOpen || !isPostgres() || (!looksLikeLostConnection(error) && database().isOpen()))
+        return false;
+    m_connectionLost = true;
+    m_down = true;
+    const QString reason = m_lastError.trimmed();
+    m_lastError = connectionLostText();
+    if (!reason.isEmpty())
+        m_lastError += QLatin1Char('\n') + reason;
+    if (m_depth == 0)
+        reconnectIfLost();
+    return false;
+}
+
+bool TDM::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    if (!usable())
+        return false;
     if (m_failedScopes > 0) {
         m_lastError = QStringLiteral("the transaction could not begin: ") + m_beginError;
         return false;
     }
     if (params.isEmpty()) {
         // Statements without values run directly (PostgreSQL cannot prepare DDL).
-        if (!q.exec(sql)) {
-            m_lastError = q.lastError().text();
-            return false;
-        }
+        if (!q.exec(sql))
+            return failed(q.lastError());
         return true;
     }
-    if (!q.prepare(sql)) {
-        m_lastError = q.lastError().text();
-        return false;
-    }
+    if (!q.prepare(sql))
+        return failed(q.lastError());
     for (const QVariant &v : params)
         q.addBindValue(v);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
-        return false;
-    }
+    if (!q.exec())
+        return failed(q.lastError());
     return true;
 }
 
 QSqlQuery *TDM::runKept(const QString &sql, const QVariantList &params)
 {
-    m_noSuchRow = false;
+    if (!usable())
+        return nullptr;
     if (m_failedScopes > 0) {
         m_lastError = QStringLiteral("the transaction could not begin: ") + m_beginError;
         return nullptr;
@@ -146,7 +237,7 @@ QSqlQuery *TDM::runKept(const QString &sql, const QVariantList &params)
         auto q = std::make_unique<QSqlQuery>(database());
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
-            m_lastError = q->lastError().text();
+            failed(q->lastError());
             return nullptr;
         }
         it = m_kept.emplace(sql, std::move(q)).first;
@@ -155,8 +246,9 @@ QSqlQuery *TDM::runKept(const QString &sql, const QVariantList &params)
     for (qsizetype i = 0; i < params.size(); ++i)
         q->bindValue(int(i), params.at(i));
     if (!q->exec()) {
-        m_lastError = q->lastError().text();
+        const QSqlError error = q->lastError();
         m_kept.erase(it); // prepared afresh next time
+        failed(error);
         return nullptr;
     }
     return q;
@@ -365,8 +457,18 @@ bool TDM::beginTransaction()
         return false;
     }
     if (m_depth == 0) {
-        if (!database().transaction()) {
-            m_lastError = database().lastError().text();
+        bool begun = usable() && database().transaction();
+        if (!begun && !m_connectionLost) {
+            failed(database().lastError());
+            // Nothing ran yet: on a connection opened again just now the
+            // transaction can begin after all.
+            begun = m_connectionLost && !m_down && database().transaction();
+            if (begun)
+                m_connectionLost = false;
+        }
+        if (!begun) {
+            if (!m_connectionLost)
+                m_lastError = database().lastError().text();
             m_beginError = m_lastError.isEmpty() ? QStringLiteral("refused by the database") : m_lastError;
             ++m_failedScopes;
             return false;
@@ -390,8 +492,12 @@ bool TDM::commitTransaction()
         return false;
     }
     if (!database().commit()) {
-        m_lastError = database().lastError().text();
-        database().rollback();
+        // On a lost connection the outcome is unknown: the caller must not
+        // assume either way (the desk looks before it writes a bid again).
+        const QSqlError error = database().lastError();
+        if (database().isOpen())
+            database().rollback();
+        failed(error);
         return false;
     }
     return true;
@@ -405,8 +511,14 @@ void TDM::rollbackTransaction()
         m_rollbackOnly = true;
         return;
     }
-    database().rollback();
     m_rollbackOnly = false;
+    if (database().isOpen()) {
+        database().rollback();
+    } else if (m_wasOpen && isPostgres()) {
+        // Lost inside the transaction: the server dropped the work already.
+        m_down = true;
+        reconnectIfLost();
+    }
 }
 
 void TDM::leaveFailedScope()

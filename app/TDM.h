@@ -2,6 +2,7 @@
 
 #include "db/DbConfig.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -81,6 +82,24 @@ public:
 
     QString lastError() const { return m_lastError; }
 
+    // PostgreSQL: the server went away under the connection (a restart, a
+    // network blip). The last failure came from that, or the connection is
+    // found closed now; the connection is then opened again by the next
+    // statement outside a transaction, or by reconnectIfLost().
+    bool connectionLost();
+    // Opens a lost connection again, at most once per reconnectPauseMs()
+    // (the kept statements go with the old one). True when the connection
+    // is usable; false while the server cannot be reached, inside a
+    // transaction, or during the pause after a failed try.
+    bool reconnectIfLost();
+    int reconnectPauseMs() const { return m_reconnectPauseMs; }
+    void setReconnectPauseMs(int ms) { m_reconnectPauseMs = ms; }
+    // What the operator is told while the server cannot be reached.
+    static QString connectionLostText();
+    // The last open() failed because the server refused the connection or
+    // could not be reached; the reason is in the error, with the server's words.
+    bool lastOpenRefusedByServer() const { return m_openRefused; }
+
     int transactionDepth() const { return m_depth; }
     // True while a DbTransaction that could not begin is in scope: every
     // statement then fails, so a writer that did not look stops at its first
@@ -89,6 +108,11 @@ public:
 
     static QString connectionName() { return QStringLiteral("ADOLocal"); }
     static QString noSuchRowText() { return QStringLiteral("no such row"); }
+
+signals:
+    // The connection was opened again after the server went away: what it
+    // listened to and kept prepared is gone.
+    void reconnected();
 
 private:
     friend class DbTransaction;
@@ -99,6 +123,12 @@ private:
     bool commitTransaction();
     void rollbackTransaction();
     void leaveFailedScope();
+
+    // Records a failed statement's reason; on a lost connection outside a
+    // transaction the connection is opened again. Returns false.
+    bool failed(const QSqlError &error);
+    // Before a statement: a connection found lost is opened again first.
+    bool usable();
 
     bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
     // A statement kept prepared (inserts and lookups that run again and
@@ -115,6 +145,12 @@ private:
     int m_failedScopes = 0;
     QString m_beginError;
     bool m_noSuchRow = false;
+    bool m_wasOpen = false;      // open() succeeded and close() has not run since
+    bool m_down = false;         // lost and not yet open again
+    bool m_connectionLost = false;
+    bool m_openRefused = false;
+    int m_reconnectPauseMs = 1500;
+    QElapsedTimer m_lastReconnect;
 };
 
 // Shorthand used throughout the program.

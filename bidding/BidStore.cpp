@@ -110,6 +110,12 @@ QString storeErrorText(const QString &reason)
     return QStringLiteral("存储发生错误！") + QLatin1Char('\n') + reason;
 }
 
+QString bidNotStoredOutageText()
+{
+    return QStringLiteral("与数据库服务器的连接已中断，本次竞价未能确认存储。\n"
+                          "程序正在自动重新连接；输入的价格已保留，请稍候再按确认（已存入的竞价不会重复记录）。");
+}
+
 // Empty when this desk may act on the lot; otherwise what the operator is
 // told: the desk that holds it, or why that could not be looked up.
 static QString lockRefusal(TDM &dm, int lotId, const LotLock::Desk &desk)
@@ -299,28 +305,44 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
     }
     QString error;
     DbTransaction tx(dm);
+    // A bid refused because the server went away says so; the desk keeps
+    // the price for the next Enter.
+    auto storeFailed = [&](const QString &reason) {
+        out.message = dm.connectionLost() ? bidNotStoredOutageText() : storeErrorText(reason);
+        return out;
+    };
     const std::optional<int> state =
         intOf(dm, QStringLiteral("select SaleStu from TRes where ID=?"), {lot.id}, &error, -1);
-    if (!state) {
-        out.message = storeErrorText(error);
-        return out;
-    }
+    if (!state)
+        return storeFailed(error);
     if (*state != LotCodes::Waiting) {
         out.message = lotGoneText();
         return out;
     }
     if (const QString refusal = lockRefusal(dm, lot.id, nb.desk); !refusal.isEmpty()) {
+        if (dm.connectionLost())
+            return storeFailed(refusal);
         out.message = refusal;
         return out;
     }
-    // The price must beat the latest one stored, whatever this desk's list
-    // shows: another desk may have bid on the lot before this one took it.
+    // The lot's newest stored bid decides two things.
     const std::optional<Bid> standing = newestBid(dm, nb.pubId, lot.id, &error);
-    if (!standing && !error.isEmpty()) {
-        out.message = storeErrorText(error);
-        return out;
-    }
+    if (!standing && !error.isEmpty())
+        return storeFailed(error);
     if (standing) {
+        // The connection went away while an earlier try of this bid
+        // committed: the bid may be stored already, and the desk, not
+        // knowing, offers it again. The newest bid with this paddle and
+        // price is that bid (a bid must top the latest price, so the desk
+        // never offers it twice on purpose): it is not written a second time.
+        if (standing->hpCode == nb.hpCode && std::abs(standing->total - pt->total) < 5e-5
+            && std::abs(standing->price - pt->price) < 5e-5) {
+            out.bid = *standing;
+            return out;
+        }
+        // Otherwise the price must beat the latest one stored, whatever this
+        // desk's list shows: another desk may have bid on the lot before this
+        // one took it.
         const double latest = DeskNext::latestOf(lot, *standing);
         if (!Money::deskAbove(nb.deskPrice, latest)) {
             out.message = priceTooLowText(latest);
@@ -333,16 +355,12 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
         QStringLiteral("select count(*), coalesce(sum(case when HPCode=? then 1 else 0 end), 0)"
                        " from TSaleDetailed where PubID=? and ResID=?"),
         {nb.hpCode, nb.pubId, lot.id}, &error);
-    if (!counts || !counts->next()) {
-        out.message = storeErrorText(error);
-        return out;
-    }
+    if (!counts || !counts->next())
+        return storeFailed(error);
     const std::optional<int> dvp = intOf(dm, QStringLiteral("select DvpID from TRegisterMain where PubID=? and HPCode=?"),
                                          {nb.pubId, nb.hpCode}, &error, -1);
-    if (!dvp) {
-        out.message = storeErrorText(error);
-        return out;
-    }
+    if (!dvp)
+        return storeFailed(error);
     Bid &b = out.bid;
     b.ocrOrder = counts->value(0).toInt() + 1;
     b.jpTimes = counts->value(1).toInt() + 1;
@@ -370,10 +388,8 @@ BidOutcome recordBid(TDM &dm, const SaleLot &lot, const NewBid &nb)
                                                        {QStringLiteral("Price"), b.price},
                                                        {QStringLiteral("Total"), b.total}},
                      &error);
-    if (b.id < 0 || !tx.commit()) {
-        out.message = storeErrorText(error.isEmpty() ? dm.lastError() : error);
-        return out;
-    }
+    if (b.id < 0 || !tx.commit())
+        return storeFailed(error.isEmpty() ? dm.lastError() : error);
     return out;
 }
 

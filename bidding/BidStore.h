@@ -104,6 +104,8 @@ std::optional<PriceTotal> priceAndTotal(const SaleLot &lot, double deskPrice);
 QString zeroQuantityText();
 // "存储发生错误！" + line break + the reason.
 QString storeErrorText(const QString &reason);
+// A bid the server could not be asked to store (the connection went away).
+QString bidNotStoredOutageText();
 // The lot was deleted or closed by another desk.
 QString lotGoneText();
 // A correction asked by a desk that does not run the lot.

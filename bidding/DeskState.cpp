@@ -31,17 +31,22 @@ void DeskState::releaseLock()
     m_lockedLot = -1;
 }
 
-bool DeskState::beatLock()
+LotLock::Beat DeskState::beatLock()
 {
     if (m_lockedLot < 0)
-        return true;
-    if (LotLock::beat(m_dm.database(), m_lockedLot, m_desk))
-        return true;
+        return LotLock::Beat::Held;
+    LotLock::Beat beat = LotLock::beat(m_dm.database(), m_lockedLot, m_desk);
+    // The server went away: once the connection is open again the beat
+    // renews the lot, unless another desk took it meanwhile.
+    if (beat == LotLock::Beat::Unreachable && m_dm.connectionLost() && m_dm.reconnectIfLost())
+        beat = LotLock::beat(m_dm.database(), m_lockedLot, m_desk);
+    if (beat != LotLock::Beat::TakenByOther)
+        return beat;
     // Taken over by another desk (or the row is gone): the lot is not live here any more.
     m_lockedLot = -1;
     m_started = false;
     m_bidButtonsVisible = false;
-    return false;
+    return beat;
 }
 
 QString DeskState::msgChoosePubFirst()

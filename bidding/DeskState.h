@@ -107,9 +107,10 @@ public:
     // "强制接管" after the manager password was given: takes the lot from
     // the desk that holds it and starts it here.
     QString takeOverLot(const DeskPeople &people);
-    // Keeps the live lot held; false when another desk has taken it over
-    // (the lot is then no longer live here).
-    bool beatLock();
+    // Keeps the live lot held. TakenByOther: another desk has taken it over
+    // and the lot is no longer live here. Unreachable: the server cannot be
+    // reached; the lot stays live here and a later beat renews it.
+    LotLock::Beat beatLock();
     // The desk this program is (for the lot lock).
     const LotLock::Desk &desk() const { return m_desk; }
     void setDesk(const LotLock::Desk &desk) { m_desk = desk; }

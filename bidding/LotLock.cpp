@@ -144,12 +144,15 @@ bool forceTake(QSqlDatabase db, int resId, const Desk &desk, QString *error)
     return write(db, resId, desk, true, 0, &taken, error) && taken;
 }
 
-bool beat(QSqlDatabase db, int resId, const Desk &desk)
+Beat beat(QSqlDatabase db, int resId, const Desk &desk)
 {
+    if (!db.isOpen())
+        return Beat::Unreachable;
     QSqlQuery q(db);
-    return exec(q, QStringLiteral("UPDATE TLotLock SET Beat = %1 WHERE ResID = ? AND Holder = ?").arg(nowSql(db)),
-                {resId, desk.token}, nullptr)
-        && q.numRowsAffected() > 0;
+    if (!exec(q, QStringLiteral("UPDATE TLotLock SET Beat = %1 WHERE ResID = ? AND Holder = ?").arg(nowSql(db)),
+              {resId, desk.token}, nullptr))
+        return Beat::Unreachable;
+    return q.numRowsAffected() > 0 ? Beat::Held : Beat::TakenByOther;
 }
 
 bool release(QSqlDatabase db, int resId, const Desk &desk)

@@ -63,9 +63,12 @@ TakeOutcome take(QSqlDatabase db, int resId, const Desk &desk, int timeoutSecond
 // Takes the lot whoever holds it; the caller has asked for the manager
 // password already.
 bool forceTake(QSqlDatabase db, int resId, const Desk &desk, QString *error = nullptr);
-// Keeps the lot; false when the desk no longer holds it (taken over) or the
-// engine failed.
-bool beat(QSqlDatabase db, int resId, const Desk &desk);
+// Keeps the lot. Held: renewed. TakenByOther: the desk no longer holds it
+// (taken over, or its row is gone). Unreachable: the engine could not be
+// asked (the server went away, say), so nothing is known and the lot stays
+// with the desk until a later beat gets through.
+enum class Beat { Held, TakenByOther, Unreachable };
+Beat beat(QSqlDatabase db, int resId, const Desk &desk);
 // Lets go of the lot when this desk holds it.
 bool release(QSqlDatabase db, int resId, const Desk &desk);
 // The other desk that holds the lot and beats, if any; run inside the

@@ -36,6 +36,14 @@ QSqlDatabase DbConfig::addConnection(const QString &name) const
     return db;
 }
 
+QString DbConfig::refusedText(const QSqlError &error)
+{
+    QString reason = error.databaseText().simplified();
+    if (reason.isEmpty())
+        reason = error.text().simplified();
+    return QStringLiteral("数据库服务器拒绝连接：") + reason;
+}
+
 bool DbConfig::selectSchema(QSqlDatabase &db, QString *error) const
 {
     if (!isPostgres() || schema.isEmpty())

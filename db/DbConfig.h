@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // Where the one database connection goes. Without a connection settings file
@@ -28,6 +29,10 @@ struct DbConfig
 
     // Adds a connection of this name set up for this target (not yet open).
     QSqlDatabase addConnection(const QString &name) const;
+    // What the operator is told when the server refuses the connection or
+    // cannot be reached: "数据库服务器拒绝连接：" and the server's own reason.
+    static QString refusedText(const QSqlError &error);
+
     // On an open PostgreSQL connection: makes the configured schema current.
     bool selectSchema(QSqlDatabase &db, QString *error) const;
 

@@ -346,7 +346,7 @@ bool ensureOn(QSqlDatabase &db, const DbConfig &config, bool *created, QString *
 {
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = config.isPostgres() ? DbConfig::refusedText(db.lastError()) : db.lastError().text();
         return false;
     }
     if (!config.selectSchema(db, error))

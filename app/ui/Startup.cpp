@@ -34,6 +34,8 @@ bool openDataModule(TDM &dm, QString *detail)
         return true;
     if (detail)
         *detail = error;
-    MsgBox::error(nullptr, databaseFailureMessage());
+    // A server that refuses us (a wrong password, say) or cannot be reached
+    // says why; the installation message is for a missing or damaged file.
+    MsgBox::error(nullptr, dm.lastOpenRefusedByServer() ? error : databaseFailureMessage());
     return false;
 }

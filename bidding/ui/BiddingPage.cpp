@@ -198,7 +198,11 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
 void BiddingPage::beatLotLock()
 {
     const bool wasLive = m_state.started();
-    if (m_state.beatLock() || !wasLive)
+    const LotLock::Beat beat = m_state.beatLock();
+    // An outage is no take-over: the lot stays here and the notice goes
+    // when a beat gets through again.
+    m_outage->setVisible(beat == LotLock::Beat::Unreachable);
+    if (beat != LotLock::Beat::TakenByOther || !wasLive)
         return;
     refresh();
     MsgBox::warning(this, lotTakenOverText());
@@ -277,6 +281,12 @@ QWidget *BiddingPage::buildLots()
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_showTotal);
     v->addLayout(statusRow);
+    // Shown while the database server cannot be reached; the live lot stays.
+    m_outage = new QLabel(TDM::connectionLostText(), box);
+    m_outage->setObjectName(QStringLiteral("lblOutage"));
+    m_outage->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    m_outage->setVisible(false);
+    v->addWidget(m_outage);
     auto *startRow = new QHBoxLayout;
     m_btnStart = namedButton(QStringLiteral("启动交易(F5)"), "btnStart", box);
     m_btnStart->setFont(enlarged(font(), 16));
@@ -732,6 +742,7 @@ void BiddingPage::confirmBid()
         return;
     takeFields();
     const QString msg = m_state.recordBid(people());
+    m_outage->setVisible(msg == BidStore::bidNotStoredOutageText());
     if (!msg.isEmpty()) {
         MsgBox::warning(this, msg);
         refresh();

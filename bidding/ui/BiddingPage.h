@@ -106,6 +106,7 @@ private:
     QCheckBox *m_showTotal;
     QPushButton *m_btnStart;
     QLabel *m_progress;
+    QLabel *m_outage;
     // Bidding panel.
     QWidget *m_panel;
     QLineEdit *m_increment;

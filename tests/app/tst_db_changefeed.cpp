@@ -25,6 +25,7 @@ private slots:
     void rolledBackSaveTellsNobody();
     void burstIsOneSignalAndOwnSavesStayHere();
     void reopenedConnectionListensAgain();
+    void sessionEndedByTheServerListensAgainAtOnce();
     void upgradeAddsMissingTriggers();
 
 private:
@@ -181,6 +182,37 @@ void TestDbChangeFeed::reopenedConnectionListensAgain()
     QString error;
     QVERIFY2(m_dm.open(m_db.config(), &error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(feed.isListening(), 5000);
+    spy.clear();
+    QVERIFY(otherDesk({QStringLiteral("INSERT INTO TRes (PubID) VALUES (1)")}));
+    QVERIFY(spy.wait(1000));
+    QCOMPARE(tablesOf(spy), QSet<QString>{QStringLiteral("TRes")});
+}
+
+void TestDbChangeFeed::sessionEndedByTheServerListensAgainAtOnce()
+{
+    if (!m_dm.isPostgres())
+        QSKIP("SQLite has no server to lose");
+    ChangeFeed feed(m_dm);
+    QSignalSpy spy(&feed, &ChangeFeed::changed);
+    QVERIFY(feed.start());
+    // The server ends this desk's session (a restart, a blip): the next
+    // statement opens the connection again and the feed listens at once,
+    // without waiting for its watch.
+    QVariant pid;
+    QVERIFY(m_dm.scalar(QStringLiteral("SELECT pg_backend_pid()"), {}, &pid));
+    {
+        QSqlQuery kill(QSqlDatabase::database(m_other, false));
+        QVERIFY(kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)")));
+        kill.addBindValue(pid);
+        QVERIFY2(kill.exec(), qPrintable(kill.lastError().text()));
+    }
+    QTest::qWait(100);
+    // The first statement may fail (it finds the session gone) or the
+    // listening socket told first; either way the one after it runs.
+    m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara"));
+    QCOMPARE(m_dm.GetDataBySQL(QStringLiteral("SELECT count(*) FROM TPara")), QStringLiteral("1"));
+    QVERIFY(!m_dm.connectionLost());
+    QVERIFY(feed.isListening());
     spy.clear();
     QVERIFY(otherDesk({QStringLiteral("INSERT INTO TRes (PubID) VALUES (1)")}));
     QVERIFY(spy.wait(1000));

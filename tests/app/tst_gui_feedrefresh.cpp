@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -38,6 +39,7 @@ private slots:
     void deskTakesOverOnlyWithThePassword_data();
     void deskTakesOverOnlyWithThePassword();
     void lotTakenOverEndsOnTheDesk();
+    void outageIsNoTakeOver();
 
 private:
     int registration(int hp);
@@ -170,6 +172,35 @@ void TestGuiFeedRefresh::lotTakenOverEndsOnTheDesk()
     beat->start();
     QTRY_VERIFY(!page.state().started());
     QTRY_VERIFY(MsgBox::shownTexts().contains(BiddingPage::lotTakenOverText()));
+}
+
+void TestGuiFeedRefresh::outageIsNoTakeOver()
+{
+    BiddingPage page(m_dm);
+    QCOMPARE(page.state().chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+    page.startLot();
+    QVERIFY(page.state().started());
+    auto *notice = page.findChild<QLabel *>(QStringLiteral("lblOutage"));
+    QVERIFY(notice);
+    QVERIFY(notice->isHidden());
+    auto *beat = page.findChild<QTimer *>(QStringLiteral("TimerLotLock"));
+    QVERIFY(beat);
+    // The database cannot be reached for a while: the desk says so and keeps
+    // the lot; nobody took it over.
+    m_dm.database().close();
+    beat->setInterval(20);
+    beat->start();
+    QTRY_VERIFY(!notice->isHidden());
+    QTest::qWait(100);
+    QVERIFY(page.state().started());
+    QVERIFY(!MsgBox::shownTexts().contains(BiddingPage::lotTakenOverText()));
+    QCOMPARE(notice->text(), TDM::connectionLostText());
+    // Back: the notice goes and the lot is this desk's as before.
+    QVERIFY(m_dm.database().open());
+    QTRY_VERIFY(notice->isHidden());
+    QVERIFY(page.state().started());
+    QCOMPARE(LotLock::holder(m_dm.database(), m_lot)->token, page.state().desk().token);
+    QVERIFY(MsgBox::shownTexts().isEmpty());
 }
 
 QTEST_MAIN(TestGuiFeedRefresh)

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -57,6 +58,30 @@ private:
     bool m_ok = false;
     QString m_error;
 };
+
+// Ends the session of dm's connection from another connection, as a server
+// restart or a network blip does; dm learns it at its next statement.
+bool dropSession(TDM &dm, const OtherConnection &other)
+{
+    QVariant pid;
+    if (!dm.scalar(QStringLiteral("SELECT pg_backend_pid()"), {}, &pid))
+        return false;
+    QSqlQuery kill(other.db());
+    if (!kill.prepare(QStringLiteral("SELECT pg_terminate_backend(?)")))
+        return false;
+    kill.addBindValue(pid);
+    if (!kill.exec())
+        return false;
+    for (int i = 0; i < 500; ++i) {
+        QSqlQuery gone(other.db());
+        gone.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
+        gone.addBindValue(pid);
+        if (gone.exec() && gone.next() && gone.value(0).toInt() == 0)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
 } // namespace
 
 class TestDbLotLock : public QObject
@@ -81,6 +106,8 @@ private slots:
     void eachInstallationIsADeskOfItsOwn();
     void copiedOrUnwritableInstallationsKeepApart();
     void sameNameFromTwoInstallationsDoesNotShareALot();
+    void outageKeepsTheLotAndTheBeatRenewsIt();
+    void bidAcrossAnOutageIsStoredOnce();
 
 private:
     int lot(int pmSort);
@@ -107,6 +134,7 @@ void TestDbLotLock::init()
 void TestDbLotLock::cleanup()
 {
     LotLock::setDeskName(QString());
+    m_dm.setReconnectPauseMs(1500);
     Para() = SysParams{};
     m_db.tearDown();
 }
@@ -212,14 +240,14 @@ void TestDbLotLock::quietHolderLosesTheLotAfterTheTimeout()
     QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::Taken));
     // Beating keeps it: a few seconds of silence are not enough.
     ageLock(resId, LotLock::TimeoutSeconds - 5);
-    QVERIFY(LotLock::beat(other.db(), resId, kDeskB));
+    QCOMPARE(int(LotLock::beat(other.db(), resId, kDeskB)), int(LotLock::Beat::Held));
     ageLock(resId, LotLock::TimeoutSeconds - 5);
     QCOMPARE(int(LotLock::take(m_dm.database(), resId, kDeskA).result), int(LotLock::Take::HeldByOther));
     // Quiet past the timeout: the next desk takes it, the old holder learns at its next beat.
     ageLock(resId, 10);
     QCOMPARE(int(LotLock::take(m_dm.database(), resId, kDeskA).result), int(LotLock::Take::Taken));
     QCOMPARE(LotLock::holder(m_dm.database(), resId)->desk, kDeskA.name);
-    QVERIFY(!LotLock::beat(other.db(), resId, kDeskB));
+    QCOMPARE(int(LotLock::beat(other.db(), resId, kDeskB)), int(LotLock::Beat::TakenByOther));
     QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::HeldByOther));
 }
 
@@ -248,7 +276,8 @@ void TestDbLotLock::takeOverNeedsTheManagerPassword()
     if (allowed)
         QVERIFY2(LotLock::forceTake(m_dm.database(), resId, kDeskA, &error), qPrintable(error));
     QCOMPARE(LotLock::holder(m_dm.database(), resId)->token, taken ? kDeskA.token : kDeskB.token);
-    QCOMPARE(LotLock::beat(other.db(), resId, kDeskB), !taken);
+    QCOMPARE(int(LotLock::beat(other.db(), resId, kDeskB)),
+             int(taken ? LotLock::Beat::TakenByOther : LotLock::Beat::Held));
 }
 
 void TestDbLotLock::deskNotHoldingTheLotCannotStartBidOrClose()
@@ -295,7 +324,7 @@ void TestDbLotLock::deskNotHoldingTheLotCannotStartBidOrClose()
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleDetailed")), 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TSaleSuccess")), 0);
     QCOMPARE(count(QStringLiteral("SELECT SaleStu FROM TRes WHERE ID = ?"), {resId}), 0);
-    QVERIFY(!desk.beatLock());
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::TakenByOther));
     QVERIFY(!desk.started());
 }
 
@@ -309,7 +338,7 @@ void TestDbLotLock::deskLetsGoOnDealAndWhenLeavingTheLot()
         QCOMPARE(desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
         QCOMPARE(desk.startLot(people()), QString());
         QCOMPARE(LotLock::holder(m_dm.database(), first)->token, kDeskA.token);
-        QVERIFY(desk.beatLock());
+        QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Held));
         // Leaving the lot lets go.
         QVERIFY(desk.nextLot());
         QVERIFY(!LotLock::holder(m_dm.database(), first));
@@ -587,6 +616,116 @@ void TestDbLotLock::sameNameFromTwoInstallationsDoesNotShareALot()
     AppPaths::setExePath(first.path());
     QCOMPARE(int(LotLock::take(other.db(), resId, LotLock::thisDesk()).result), int(LotLock::Take::Taken));
     QVERIFY(LotLock::beat(m_dm.database(), resId, a));
+
+void TestDbLotLock::outageKeepsTheLotAndTheBeatRenewsIt()
+{
+    if (!m_dm.isPostgres())
+        QSKIP("SQLite has no server to lose");
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    DeskState desk(m_dm);
+    desk.setDesk(kDeskA);
+    QCOMPARE(desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+    QCOMPARE(desk.startLot(people()), QString());
+
+    // A blip: the beat opens the connection again and renews the lot.
+    QVERIFY(dropSession(m_dm, other));
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Held));
+    QVERIFY(m_dm.isOpen());
+
+    // The server stays away (the next try is not due yet): the beat says
+    // so and the lot stays live here, still held against other desks.
+    m_dm.setReconnectPauseMs(3600 * 1000);
+    QVERIFY(dropSession(m_dm, other));
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Unreachable));
+    QVERIFY(desk.started());
+    QVERIFY(m_dm.connectionLost());
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Unreachable));
+    QCOMPARE(int(LotLock::take(other.db(), resId, kDeskB).result), int(LotLock::Take::HeldByOther));
+
+    // Back: the beat renews the lot.
+    QSqlQuery age(other.db());
+    QVERIFY(age.exec(QStringLiteral("UPDATE TLotLock SET Beat = Beat - 20")));
+    m_dm.setReconnectPauseMs(0);
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Held));
+    QVERIFY(desk.started());
+    QVERIFY(LotLock::isLive(other.db(), resId, 10));
+
+    // Taken over for real while this desk was cut off: the first beat that
+    // gets through says so.
+    m_dm.setReconnectPauseMs(3600 * 1000);
+    QVERIFY(dropSession(m_dm, other));
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::Unreachable));
+    QVERIFY(LotLock::forceTake(other.db(), resId, kDeskB));
+    m_dm.setReconnectPauseMs(0);
+    QCOMPARE(int(desk.beatLock()), int(LotLock::Beat::TakenByOther));
+    QVERIFY(!desk.started());
+}
+
+void TestDbLotLock::bidAcrossAnOutageIsStoredOnce()
+{
+    if (!m_dm.isPostgres())
+        QSKIP("SQLite has no server to lose");
+    OtherConnection other(m_db.config(), QStringLiteral("deskB"));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
+    const int resId = lot(1);
+    DeskState desk(m_dm);
+    desk.setDesk(kDeskA);
+    QCOMPARE(desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString()), QString());
+    QCOMPARE(desk.startLot(people()), QString());
+    const QString rows = QStringLiteral("SELECT count(*) FROM TSaleDetailed WHERE ResID = ?");
+
+    // A blip before Enter: the connection opens again and the bid goes in.
+    QVERIFY(dropSession(m_dm, other));
+    desk.setPaddleText(QStringLiteral("1"));
+    desk.setPriceText(QStringLiteral("110"));
+    QCOMPARE(desk.recordBid(people()), QString());
+    QCOMPARE(count(rows, {resId}), 1);
+
+    // The server is still away at Enter: the desk says so, not "存储发生错误！",
+    // keeps the typed price and stores nothing.
+    m_dm.setReconnectPauseMs(3600 * 1000);
+    QVERIFY(dropSession(m_dm, other));
+    desk.setPaddleText(QStringLiteral("2"));
+    desk.setPriceText(QStringLiteral("120"));
+    QCOMPARE(desk.recordBid(people()), BidStore::bidNotStoredOutageText());
+    QCOMPARE(desk.priceText(), QStringLiteral("120"));
+    QVERIFY(desk.started());
+    QCOMPARE(desk.recordBid(people()), BidStore::bidNotStoredOutageText());
+
+    // Back: the next Enter stores it, once.
+    m_dm.setReconnectPauseMs(0);
+    QCOMPARE(desk.recordBid(people()), QString());
+    QCOMPARE(count(rows, {resId}), 2);
+    QVERIFY(desk.priceText().isEmpty());
+    QCOMPARE(desk.latestPrice(), 120.0);
+
+    // The answer to a commit was lost (the row is in, the desk was told
+    // the server went away): the same bid offered again is not written twice.
+    desk.setPaddleText(QStringLiteral("1"));
+    desk.setPriceText(QStringLiteral("130"));
+    QSqlQuery committed(other.db());
+    QVERIFY(committed.prepare(QStringLiteral(
+        "INSERT INTO TSaleDetailed (PubID, ResID, PMSort, OcrOrder, JPTimes, HPCode, DvpID, Price, Total)"
+        " VALUES (?, ?, 1, 3, 2, 1, -1, 130, 130)")));
+    committed.addBindValue(m_pub);
+    committed.addBindValue(resId);
+    QVERIFY2(committed.exec(), qPrintable(committed.lastError().text()));
+    m_dm.setReconnectPauseMs(3600 * 1000);
+    QVERIFY(dropSession(m_dm, other));
+    QCOMPARE(desk.recordBid(people()), BidStore::bidNotStoredOutageText());
+    m_dm.setReconnectPauseMs(0);
+    QCOMPARE(desk.recordBid(people()), QString());
+    QCOMPARE(count(rows, {resId}), 3);
+    QCOMPARE(desk.bids().size(), 3);
+    QCOMPARE(desk.latestPrice(), 130.0);
+    QVERIFY(desk.priceText().isEmpty());
+    // A higher bid after it goes in as usual.
+    desk.setPaddleText(QStringLiteral("2"));
+    desk.setPriceText(QStringLiteral("140"));
+    QCOMPARE(desk.recordBid(people()), QString());
+    QCOMPARE(count(rows, {resId}), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDbLotLock)

@@ -42,6 +42,7 @@ private slots:
     void opensUnderPathWithSpacesAndChinese();
     void connectionSettingsSelectPostgresWithoutPassword();
     void unreachableServerFailsWithoutSecret();
+    void serverRefusalIsNamed();
 };
 
 void TestOpenDb::refusesWhatIsNotOurDatabase_data()
@@ -145,6 +146,40 @@ void TestOpenDb::unreachableServerFailsWithoutSecret()
     QVERIFY(!dm.open(cfg, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains(cfg.password));
+}
+
+void TestOpenDb::serverRefusalIsNamed()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
+        QSKIP("needs the test PostgreSQL server (QUILLON_TEST_PG_HOST)");
+    DbConfig cfg;
+    cfg.engine = DbConfig::Engine::PostgreSQL;
+    cfg.host = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
+    cfg.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT", QStringLiteral("5433")).toInt();
+    cfg.databaseName = qEnvironmentVariable("QUILLON_TEST_PG_DB", QStringLiteral("postgres"));
+    // The server answers and turns the login away.
+    cfg.userName = QStringLiteral("quillon_no_such_desk");
+    cfg.password = QStringLiteral("pa55-word");
+    TDM dm;
+    QString error;
+    QVERIFY(!dm.open(cfg, &error));
+    QVERIFY(dm.lastOpenRefusedByServer());
+    QVERIFY2(error.startsWith(QStringLiteral("数据库服务器拒绝连接：")), qPrintable(error));
+    QVERIFY2(error.contains(cfg.userName), qPrintable(error));
+    QVERIFY(!error.contains(cfg.password));
+    // The setup tool creating the database says the same.
+    bool created = true;
+    QString setupError;
+    QVERIFY(!Schema::ensureDatabase(cfg, &created, &setupError));
+    QVERIFY(!created);
+    QVERIFY2(setupError.startsWith(QStringLiteral("数据库服务器拒绝连接：")), qPrintable(setupError));
+    QVERIFY(setupError.contains(cfg.userName));
+    // A file that is not ours is no server's refusal.
+    QTemporaryDir dir;
+    DbConfig file;
+    file.sqliteFile = dir.path() + QStringLiteral("/none.dat");
+    QVERIFY(!dm.open(file, &error));
+    QVERIFY(!dm.lastOpenRefusedByServer());
 }
 
 QTEST_GUILESS_MAIN(TestOpenDb)
