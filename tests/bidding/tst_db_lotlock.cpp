@@ -607,7 +607,7 @@ void TestDbLotLock::sameNameFromTwoInstallationsDoesNotShareALot()
     const LotLock::TakeOutcome refused = LotLock::take(other.db(), resId, b);
     QCOMPARE(int(refused.result), int(LotLock::Take::HeldByOther));
     QCOMPARE(refused.holder.desk, QStringLiteral("拍卖台"));
-    QVERIFY(!LotLock::beat(other.db(), resId, b));
+    QCOMPARE(int(LotLock::beat(other.db(), resId, b)), int(LotLock::Beat::TakenByOther));
     bool failed = true;
     QVERIFY(LotLock::heldByOther(other.db(), resId, b, &failed));
     QVERIFY(!failed);
@@ -615,7 +615,8 @@ void TestDbLotLock::sameNameFromTwoInstallationsDoesNotShareALot()
     // The first desk started again in its own folder carries on with it.
     AppPaths::setExePath(first.path());
     QCOMPARE(int(LotLock::take(other.db(), resId, LotLock::thisDesk()).result), int(LotLock::Take::Taken));
-    QVERIFY(LotLock::beat(m_dm.database(), resId, a));
+    QCOMPARE(int(LotLock::beat(m_dm.database(), resId, a)), int(LotLock::Beat::Held));
+}
 
 void TestDbLotLock::outageKeepsTheLotAndTheBeatRenewsIt()
 {
