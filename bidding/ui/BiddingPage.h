@@ -36,6 +36,8 @@ public:
 
     // Shown when another desk took over the lot this desk was running.
     static QString lotTakenOverText();
+    // Shown after a capture when no program opens the picture.
+    static QString captureSavedText(const QString &file);
 
 public slots:
     void choosePub();
