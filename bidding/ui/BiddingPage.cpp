@@ -156,6 +156,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     auto shortcut = [this](const QKeySequence &key, void (BiddingPage::*slot)()) {
         auto *s = new QShortcut(key, this, this, slot);
         s->setContext(Qt::WindowShortcut);
+        m_deskKeys << key;
     };
     shortcut(QKeySequence(Qt::Key_F3), &BiddingPage::choosePub);
     shortcut(QKeySequence(Qt::Key_F5), &BiddingPage::startLot);
@@ -171,6 +172,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &BiddingPage::clearBids);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &BiddingPage::showAuditTrail);
     shortcut(QKeySequence(Qt::Key_F11), &BiddingPage::toggleDisplay);
+    shortcut(QKeySequence(Qt::Key_F12), &BiddingPage::showSummaryOnDisplay);
     auto *toLots = new QShortcut(QKeySequence(Qt::Key_F2), this);
     toLots->setContext(Qt::WindowShortcut);
     connect(toLots, &QShortcut::activated, this, [this] { m_lotGrid->view()->setFocus(); });
@@ -464,7 +466,7 @@ QWidget *BiddingPage::buildBottom()
     m_btnNoSale = namedButton(QStringLiteral("无人应价/未达保留价(F10)"), "btnNoSale", bar);
     m_btnKeyInfo = namedButton(QStringLiteral("其他拍品关键信息"), "btnKeyInfo", bar);
     m_btnPrint = namedButton(QStringLiteral("打印/其他扩展"), "btnPrint", bar);
-    m_btnSummary = namedButton(QStringLiteral("显示拍卖成果汇总表"), "btnSummary", bar);
+    m_btnSummary = namedButton(QStringLiteral("显示拍卖成果汇总表(F12)"), "btnSummary", bar);
     m_btnShow = namedButton(showCaption(false), "btnShow", bar);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale})
         b->setFont(enlarged(font(), 14));
@@ -1057,6 +1059,16 @@ bool BiddingPage::handleDeskKey(QKeyEvent *event)
 
 bool BiddingPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The desk's keys win over a field's own editing keys (on X11 a line
+        // edit takes Ctrl+E as "end of line"): left unaccepted here, the
+        // key goes to the desk's shortcut.
+        auto *w = qobject_cast<QWidget *>(watched);
+        const QKeySequence key(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (w && isAncestorOf(w) && m_deskKeys.contains(key))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_pubCode && event->type() == QEvent::MouseButtonDblClick) {
         choosePub();
         return true;

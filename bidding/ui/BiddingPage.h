@@ -3,6 +3,8 @@
 #include "bidding/DeskState.h"
 #include "display/DisplayEvents.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 class FeedRefresh;
@@ -133,4 +135,5 @@ private:
     QAction *m_actCountdown = nullptr;
     QTimer *m_lockBeat = nullptr;
     FeedRefresh *m_feedRefresh = nullptr;
+    QList<QKeySequence> m_deskKeys; // the keys of the desk's shortcuts
 };

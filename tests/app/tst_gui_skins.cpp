@@ -206,7 +206,7 @@ void TestGuiSkins::focusedButtonStandsOut()
         QTRY_VERIFY(a->hasFocus());
         QCOMPARE(a->size(), b->size());
         QVERIFY2(a->grab().toImage() != b->grab().toImage(),
-                 qPrintable(QStringLiteral("%1 looks the same with the focus").arg(a->metaObject()->className())));
+                 qPrintable(QStringLiteral("%1 looks the same with the focus").arg(QLatin1String(a->metaObject()->className()))));
         // The sheet's focus rule keeps the size hint of the button.
         QCOMPARE(a->sizeHint(), b->sizeHint());
     }

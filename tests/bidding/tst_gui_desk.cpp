@@ -30,6 +30,22 @@
 #include <QTableView>
 #include <QtTest>
 
+// Accepts the shortcut override of every Ctrl+letter, as X11's key
+// bindings make a line edit do for Ctrl+E ("end of line") and others.
+class ClaimsCtrlLetters : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->modifiers() == Qt::ControlModifier && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
+            event->accept();
+        return false;
+    }
+};
+
 class TestGuiDesk : public QObject
 {
     Q_OBJECT
@@ -406,7 +422,11 @@ void TestGuiDesk::correctionsRunFromTheirKeys()
         key(Qt::Key_F4);
     }
 
-    // Ctrl+E: the editor for the newest bid.
+    // Ctrl+E: the editor for the newest bid, also where the field claims
+    // Ctrl+letters for its own editing, as a line edit does on X11.
+    ClaimsCtrlLetters claims;
+    page.m_paddle->installEventFilter(&claims);
+    page.m_paddle->lineEdit()->installEventFilter(&claims);
     {
         ModalDialog<TfrmSaleDetailedEdit> editor([](TfrmSaleDetailedEdit *d) {
             d->m_total->selectAll();

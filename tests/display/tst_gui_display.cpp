@@ -192,6 +192,12 @@ void TestGuiDisplay::deskToggleOpensAndHides()
     MsgBox::clearShown();
     press(page.findChild<QPushButton *>(QStringLiteral("btnSummary")));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请首先选择公告！")});
+    // Its key is in its caption.
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("btnSummary"))->text(), QStringLiteral("显示拍卖成果汇总表(F12)"));
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QTest::keyClick(&page, Qt::Key_F12);
+    QCOMPARE(MsgBox::shownTexts().size(), 2);
 }
 
 void TestGuiDisplay::displayNeverTakesTheKeyboard()
