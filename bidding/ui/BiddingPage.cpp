@@ -962,8 +962,12 @@ void BiddingPage::nextLot()
 
 void BiddingPage::showAuditTrail()
 {
-    if (const SaleLot *lot = m_state.currentLot())
-        ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
+    const SaleLot *lot = m_state.currentLot();
+    if (!lot)
+        return;
+    ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
+    // Back to the keys: without a window manager nobody hands the focus back.
+    backToEntry();
 }
 
 bool BiddingPage::publish(DisplayEvent event)

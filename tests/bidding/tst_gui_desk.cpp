@@ -459,6 +459,7 @@ void TestGuiDesk::correctionsRunFromTheirKeys()
         &seen);
     key(Qt::Key_T, Qt::ControlModifier);
     QVERIFY(seen);
+    QTRY_COMPARE(QApplication::focusWidget(), page.m_paddle);
 
     // Ctrl+L: the clear question, then no bids.
     MsgBox::clearShown();
