@@ -324,6 +324,8 @@ void TestGuiPaddles::pickerOffersFreePaddlesOnly()
             p->m_find->selectAll();
             QTest::keyClicks(p->m_find, QStringLiteral("3"));
             QTest::keyClick(p->m_find, Qt::Key_Return);
+            if (p->isVisible())
+                p->reject(); // Enter did not choose: fail below instead of waiting
         });
         QCOMPARE(SelectHP(nullptr, m_dm, pubA), std::optional<int>(3));
         QVERIFY(picker.verify());
