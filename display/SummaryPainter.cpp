@@ -5,8 +5,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,13 +55,20 @@ int gridWidth()
 
 namespace SummaryPainter {
 
+double gridScale(const QRect &rect)
+{
+    return std::min(1.0, double(rect.width()) / gridWidth());
+}
+
 QRect gridRect(const QRect &rect, const SummaryTable &table, bool smallWindow)
 {
     const int top = rect.top() + titleHeight(titleFont(smallWindow));
-    const int width = gridWidth();
-    // Centred when the grid fits, from the left edge when it does not.
+    const double scale = gridScale(rect);
+    const int width = std::min(rect.width(), int(std::lround(gridWidth() * scale)));
+    // Centred when the grid fits; narrower rectangles get it scaled down to
+    // their width, so every column shows.
     const int left = rect.left() + std::max(0, (rect.width() - width) / 2);
-    return QRect(left, top, width, int(table.rows.size()) * kRowHeight);
+    return QRect(left, top, width, int(std::lround(int(table.rows.size()) * kRowHeight * scale)));
 }
 
 void paint(QPainter &painter, const QRect &rect, const SummaryTable &table, bool smallWindow)
@@ -75,22 +84,27 @@ void paint(QPainter &painter, const QRect &rect, const SummaryTable &table, bool
                      table.title);
 
     const QRect grid = gridRect(rect, table, smallWindow);
+    const double scale = gridScale(rect);
     const QList<int> widths = SummaryDisplayWidths();
     const QColor headingColor = colorFromStored(kHeadingColor);
-    const QColor lineColor(128, 128, 128);
+    QPen linePen(QColor(128, 128, 128));
+    linePen.setCosmetic(true); // one pixel at any scale
+    // The grid is laid out in display pixels and drawn scaled into its place.
+    painter.translate(grid.topLeft());
+    painter.scale(scale, scale);
     painter.setFont(cellFont());
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
-        const int y = grid.top() + int(r) * kRowHeight;
-        if (y > rect.bottom())
+        const int y = int(r) * kRowHeight;
+        if (grid.top() + y * scale > rect.bottom())
             break;
         const QStringList &cells = table.rows.at(r);
-        int x = grid.left();
+        int x = 0;
         for (int c = 0; c < widths.size(); ++c) {
             const QRect cell(x, y, widths.at(c), kRowHeight);
             x += widths.at(c);
             if (r == 0)
                 painter.fillRect(cell, headingColor);
-            painter.setPen(lineColor);
+            painter.setPen(linePen);
             painter.drawRect(cell.adjusted(0, 0, -1, -1));
             const QString text = c < cells.size() ? cells.at(c) : QString();
             if (text.isEmpty())

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QQueue>
 
 #include <optional>
@@ -44,6 +45,8 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
         return QMessageBox::Ok;
     }
     QMessageBox box(icon, caption.isEmpty() ? title() : caption, text, buttons, parent);
+    // Texts carry names and codes typed by users: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(def);
     if (buttons & QMessageBox::Yes) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
@@ -104,6 +107,8 @@ QString getText(QWidget *parent, const QString &title, const QString &label, con
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title.isEmpty() ? MsgBox::title() : title);
     dialog.setLabelText(label);
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     dialog.setTextValue(initial);
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));

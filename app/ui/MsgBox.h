@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// Every message box of the program goes through here. Tests switch on the
+// Every message box of the program goes through here; texts are shown as
+// plain text, so a stored name with markup in it reads as typed. Tests switch on the
 // script mode: boxes are then not shown, their texts are recorded and
 // questions take the queued answers (Yes when none is queued).
 namespace MsgBox {

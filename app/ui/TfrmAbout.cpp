@@ -36,6 +36,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
     m_title = new QLabel(Para().entName + QStringLiteral("拍卖系统"), this);
     m_title->setObjectName(QStringLiteral("lblAboutTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     QFont big = m_title->font();
     big.setPointSize(big.pointSize() > 0 ? big.pointSize() * 2 : 20);
     big.setBold(true);

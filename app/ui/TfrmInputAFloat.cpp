@@ -15,6 +15,7 @@ TfrmInputAFloat::TfrmInputAFloat(const QString &prompt, const QString &inputMask
       m_btnOk(new QPushButton(QStringLiteral("确认"), this)), m_btnCancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setWindowTitle(prompt);
+    m_prompt->setTextFormat(Qt::PlainText);
     m_edit->setObjectName(QStringLiteral("edtValue"));
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));

@@ -59,6 +59,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -164,6 +165,7 @@ void TfrmMainPM::buildLayout()
 {
     m_banner = new QLabel(QStringLiteral("拍卖管理系统"), this);
     m_banner->setObjectName(QStringLiteral("lblBanner"));
+    m_banner->setTextFormat(Qt::PlainText); // the house's name as entered
     QFont bannerFont = m_banner->font();
     bannerFont.setPixelSize(30);
     bannerFont.setBold(true);
@@ -203,6 +205,15 @@ void TfrmMainPM::buildLayout()
     QToolButton *results = addNavButton(QStringLiteral("成交结果"), true);
     for (QToolButton *b : {resEntry, registration, bidding, results})
         m_pageButtons->addButton(b);
+    // The four pages are also reached from the keyboard, Ctrl+1 to Ctrl+4,
+    // so a sale day runs without the mouse.
+    int pageKey = Qt::Key_1;
+    for (QToolButton *b : {resEntry, registration, bidding, results}) {
+        const QKeySequence key(Qt::CTRL | Qt::Key(pageKey++));
+        b->setToolTip(b->text() + QStringLiteral("（%1）").arg(key.toString(QKeySequence::NativeText)));
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
+    }
     QToolButton *buyerSettle = addNavButton(QStringLiteral("买方结算"), false);
     QToolButton *sellerSettle = addNavButton(QStringLiteral("卖方结算"), false);
     QToolButton *basic = addNavButton(QStringLiteral("基本信息"), false);

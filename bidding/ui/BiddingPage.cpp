@@ -35,6 +35,7 @@
 #include "app/AppPaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QCheckBox>
@@ -63,6 +64,12 @@ QFont enlarged(QFont f, int pointSize, bool bold = true)
     f.setPointSize(pointSize);
     f.setBold(bold);
     return f;
+}
+
+// The display toggle's caption, with its key.
+QString showCaption(bool open)
+{
+    return open ? QStringLiteral("隐藏拍卖现场(F11)") : QStringLiteral("显示拍卖现场(F11)");
 }
 
 QList<GridColumn> lotColumns()
@@ -149,6 +156,7 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     auto shortcut = [this](const QKeySequence &key, void (BiddingPage::*slot)()) {
         auto *s = new QShortcut(key, this, this, slot);
         s->setContext(Qt::WindowShortcut);
+        m_deskKeys << key;
     };
     shortcut(QKeySequence(Qt::Key_F3), &BiddingPage::choosePub);
     shortcut(QKeySequence(Qt::Key_F5), &BiddingPage::startLot);
@@ -157,6 +165,14 @@ BiddingPage::BiddingPage(TDM &dm, QWidget *parent)
     shortcut(QKeySequence(Qt::Key_F10), &BiddingPage::noSale);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &BiddingPage::findLot);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &BiddingPage::reauction);
+    // The corrections, each with the key its caption shows.
+    shortcut(QKeySequence(Qt::Key_F4), &BiddingPage::changeStartPrice);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &BiddingPage::deleteNewest);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &BiddingPage::editNewest);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &BiddingPage::clearBids);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &BiddingPage::showAuditTrail);
+    shortcut(QKeySequence(Qt::Key_F11), &BiddingPage::toggleDisplay);
+    shortcut(QKeySequence(Qt::Key_F12), &BiddingPage::showSummaryOnDisplay);
     auto *toLots = new QShortcut(QKeySequence(Qt::Key_F2), this);
     toLots->setContext(Qt::WindowShortcut);
     connect(toLots, &QShortcut::activated, this, [this] { m_lotGrid->view()->setFocus(); });
@@ -256,7 +272,7 @@ QWidget *BiddingPage::buildLots()
     auto *h = new QHBoxLayout;
     h->addWidget(m_lotGrid, 1);
     auto *buttons = new QVBoxLayout;
-    m_btnStartPrice = namedButton(QStringLiteral("修改起拍价格"), "btnStartPrice", box);
+    m_btnStartPrice = namedButton(QStringLiteral("修改起拍价格(F4)"), "btnStartPrice", box);
     m_btnReauction = namedButton(QStringLiteral("重拍(Ctrl+R)"), "btnReauction", box);
     m_btnFind = namedButton(QStringLiteral("查找(Ctrl+F)"), "btnFind", box);
     m_btnNext = namedButton(QStringLiteral("下一条(F8)"), "btnNext", box);
@@ -272,6 +288,7 @@ QWidget *BiddingPage::buildLots()
 
     m_status = new QLabel(box);
     m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setTextFormat(Qt::PlainText); // carries the announcement's number as entered
     m_showTotal = new QCheckBox(QStringLiteral("启动交易显示起拍价到总价（含外汇总价）"), box);
     m_showTotal->setObjectName(QStringLiteral("chkShowTotal"));
     m_showTotal->setChecked(true);
@@ -426,16 +443,16 @@ QWidget *BiddingPage::buildBids()
     m_bidButtons = new QWidget(m_bidBox);
     auto *h = new QHBoxLayout(m_bidButtons);
     h->setContentsMargins(0, 0, 0, 0);
-    m_btnDelete = namedButton(QStringLiteral("删除最新"), "btnDeleteNewest", m_bidButtons);
-    m_btnEdit = namedButton(QStringLiteral("修改"), "btnEditNewest", m_bidButtons);
+    m_btnDelete = namedButton(QStringLiteral("删除最新(Ctrl+D)"), "btnDeleteNewest", m_bidButtons);
+    m_btnEdit = namedButton(QStringLiteral("修改(Ctrl+E)"), "btnEditNewest", m_bidButtons);
     m_btnSync = namedButton(QStringLiteral("最新价格同步"), "btnSync", m_bidButtons);
-    m_btnClear = namedButton(QStringLiteral("清除明细"), "btnClear", m_bidButtons);
+    m_btnClear = namedButton(QStringLiteral("清除明细(Ctrl+L)"), "btnClear", m_bidButtons);
     for (QPushButton *b : {m_btnDelete, m_btnEdit, m_btnSync, m_btnClear})
         h->addWidget(b);
     h->addStretch();
     // The lot's trail stays readable whatever the lot's state, so its button
     // is not among those shown only while the lot is on sale.
-    m_btnAudit = namedButton(QStringLiteral("操作记录"), "btnAudit", m_bidBox);
+    m_btnAudit = namedButton(QStringLiteral("操作记录(Ctrl+T)"), "btnAudit", m_bidBox);
     m_btnAudit->setToolTip(QStringLiteral("查看本拍品的报价修改、删除、成交等操作记录"));
     auto *row = new QHBoxLayout;
     row->addWidget(m_bidButtons);
@@ -459,8 +476,8 @@ QWidget *BiddingPage::buildBottom()
     m_btnNoSale = namedButton(QStringLiteral("无人应价/未达保留价(F10)"), "btnNoSale", bar);
     m_btnKeyInfo = namedButton(QStringLiteral("其他拍品关键信息"), "btnKeyInfo", bar);
     m_btnPrint = namedButton(QStringLiteral("打印/其他扩展"), "btnPrint", bar);
-    m_btnSummary = namedButton(QStringLiteral("显示拍卖成果汇总表"), "btnSummary", bar);
-    m_btnShow = namedButton(QStringLiteral("显示拍卖现场"), "btnShow", bar);
+    m_btnSummary = namedButton(QStringLiteral("显示拍卖成果汇总表(F12)"), "btnSummary", bar);
+    m_btnShow = namedButton(showCaption(false), "btnShow", bar);
     for (QPushButton *b : {m_btnDeal, m_btnNoSale})
         b->setFont(enlarged(font(), 14));
     connect(m_btnKeyInfo, &QPushButton::clicked, this, [this] {
@@ -788,6 +805,8 @@ void BiddingPage::reduce()
 
 void BiddingPage::deleteNewest()
 {
+    if (!m_state.bidButtonsVisible())
+        return; // the key does what the hidden button would not
     const QString question = m_state.deleteQuestion();
     if (question.isEmpty() || !MsgBox::question(this, question))
         return;
@@ -804,7 +823,7 @@ void BiddingPage::deleteNewest()
 void BiddingPage::editNewest()
 {
     const SaleLot *lot = m_state.currentLot();
-    if (!lot || m_state.bids().isEmpty())
+    if (!lot || m_state.bids().isEmpty() || !m_state.bidButtonsVisible())
         return;
     const Bid &b = m_state.bids().first();
     TfrmSaleDetailedEdit dlg(b.hpCode, b.total, b.price, lot->qty, this);
@@ -830,7 +849,8 @@ void BiddingPage::syncPrice()
 
 void BiddingPage::clearBids()
 {
-    if (m_state.bids().isEmpty() || !MsgBox::question(this, QStringLiteral("您确认清除本拍品的交易明细记录吗？")))
+    if (m_state.bids().isEmpty() || !m_state.bidButtonsVisible()
+        || !MsgBox::question(this, QStringLiteral("您确认清除本拍品的交易明细记录吗？")))
         return;
     takeFields();
     const QString msg = m_state.clearBids();
@@ -917,7 +937,7 @@ void BiddingPage::reauction()
 void BiddingPage::changeStartPrice()
 {
     const SaleLot *lot = m_state.currentLot();
-    if (!lot || !m_state.canChangeStartPrice())
+    if (!lot || !m_state.canChangeStartPrice() || m_state.started())
         return;
     const std::optional<double> v = InputAFloat(
         this, QStringLiteral("请输入新的起拍价格(以万为单位，如果是千，则为小数 比如 0.5000为五千)："),
@@ -958,8 +978,12 @@ void BiddingPage::nextLot()
 
 void BiddingPage::showAuditTrail()
 {
-    if (const SaleLot *lot = m_state.currentLot())
-        ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
+    const SaleLot *lot = m_state.currentLot();
+    if (!lot)
+        return;
+    ShowAuditTrail(this, m_dm, lot->id, lot->resCode + QLatin1Char(' ') + lot->resName);
+    // Back to the keys: without a window manager nobody hands the focus back.
+    backToEntry();
 }
 
 bool BiddingPage::publish(DisplayEvent event)
@@ -976,7 +1000,7 @@ void BiddingPage::toggleDisplay()
     DisplayChannel &channel = DisplayChannel::instance();
     if (channel.displayOpen()) {
         channel.requestClose();
-        m_btnShow->setText(QStringLiteral("显示拍卖现场"));
+        m_btnShow->setText(showCaption(false));
         return;
     }
     m_showMenu->popup(m_btnShow->mapToGlobal(QPoint(0, m_btnShow->height())));
@@ -994,8 +1018,10 @@ void BiddingPage::openDisplay(bool secondScreen)
                                          secondScreen ? DisplayState::Mode::SecondScreen : DisplayState::Mode::SmallWindow);
     if (!display)
         return;
-    m_btnShow->setText(QStringLiteral("隐藏拍卖现场"));
-    connect(display, &TfrmSHowModel::displayClosed, this, [this] { m_btnShow->setText(QStringLiteral("显示拍卖现场")); });
+    m_btnShow->setText(showCaption(true));
+    connect(display, &TfrmSHowModel::displayClosed, this, [this] { m_btnShow->setText(showCaption(false)); });
+    // The display never takes the keyboard; the clerk goes on typing here.
+    backToEntry();
 }
 
 void BiddingPage::showSummaryOnDisplay()
@@ -1024,8 +1050,13 @@ void BiddingPage::captureDisplay()
     waited.start();
     while (waited.elapsed() < 3000 && !QFile::exists(DisplayChannel::captureFile()))
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (QFile::exists(DisplayChannel::captureFile()))
-        OpenWithShell(DisplayChannel::captureFile());
+    if (QFile::exists(DisplayChannel::captureFile()) && !OpenWithShell(DisplayChannel::captureFile()))
+        MsgBox::information(this, captureSavedText(DisplayChannel::captureFile()));
+}
+
+QString BiddingPage::captureSavedText(const QString &file)
+{
+    return QStringLiteral("投影界面抓图已保存到：\n%1\n没有可以打开它的看图程序。").arg(QDir::toNativeSeparators(file));
 }
 
 bool BiddingPage::handleDeskKey(QKeyEvent *event)
@@ -1048,6 +1079,16 @@ bool BiddingPage::handleDeskKey(QKeyEvent *event)
 
 bool BiddingPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The desk's keys win over a field's own editing keys (on X11 a line
+        // edit takes Ctrl+E as "end of line"): left unaccepted here, the
+        // key goes to the desk's shortcut.
+        auto *w = qobject_cast<QWidget *>(watched);
+        const QKeySequence key(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (w && isAncestorOf(w) && m_deskKeys.contains(key))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_pubCode && event->type() == QEvent::MouseButtonDblClick) {
         choosePub();
         return true;

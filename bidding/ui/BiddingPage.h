@@ -3,6 +3,8 @@
 #include "bidding/DeskState.h"
 #include "display/DisplayEvents.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 class FeedRefresh;
@@ -36,6 +38,8 @@ public:
 
     // Shown when another desk took over the lot this desk was running.
     static QString lotTakenOverText();
+    // Shown after a capture when no program opens the picture.
+    static QString captureSavedText(const QString &file);
 
 public slots:
     void choosePub();
@@ -132,4 +136,5 @@ private:
     QAction *m_actCountdown = nullptr;
     QTimer *m_lockBeat = nullptr;
     FeedRefresh *m_feedRefresh = nullptr;
+    QList<QKeySequence> m_deskKeys; // the keys of the desk's shortcuts
 };

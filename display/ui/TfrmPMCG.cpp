@@ -37,6 +37,7 @@ TfrmPMCG::TfrmPMCG(TDM &dm, QWidget *parent)
     pubLayout->addWidget(m_pubs);
 
     m_title->setObjectName(QStringLiteral("summaryTitle"));
+    m_title->setTextFormat(Qt::PlainText); // the announcement's name as entered
     m_title->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_title->font();
     titleFont.setPointSize(titleFont.pointSize() + 4);

@@ -27,7 +27,8 @@ QString workFolder()
 } // namespace
 
 TfrmSHowModel::TfrmSHowModel(TDM &dm, DisplayState::Mode mode, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_dm(dm),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_dm(dm),
       m_state(dm, mode, AppPaths::ExePath() + QStringLiteral("DB/ModelFile/")), m_pollTimer(new QTimer(this)),
       m_closeTimer(new QTimer(this)), m_redrawTimer(new QTimer(this)), m_watch(new QFileSystemWatcher(this)),
       m_document(new QTextBrowser(this))
@@ -35,9 +36,15 @@ TfrmSHowModel::TfrmSHowModel(TDM &dm, DisplayState::Mode mode, QWidget *parent)
     setObjectName(QStringLiteral("frmSHowModel"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The hall's window never takes the keyboard from the desk: opening it,
+    // a new page or a click on it leaves the clerk's keys where they were.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("拍卖现场"));
     m_document->setObjectName(QStringLiteral("documentPanel"));
     m_document->setReadOnly(true);
+    m_document->setFocusPolicy(Qt::NoFocus);
+    m_document->viewport()->setFocusPolicy(Qt::NoFocus);
     m_document->hide();
 
     m_pollTimer->setInterval(50);

@@ -127,6 +127,7 @@ TfrmEMail::TfrmEMail(TDM &dm, QWidget *parent) : QWidget(parent, Qt::Window), m_
     m_sourceButtons = {btnPub, btnBidders, btnProviders, btnStaff};
 
     m_status = new QLabel(kReady, this);
+    m_status->setTextFormat(Qt::PlainText); // addresses and the server's answers
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setFrameShape(QFrame::StyledPanel);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);

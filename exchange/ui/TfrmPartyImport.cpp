@@ -59,6 +59,7 @@ TfrmPartyImport::TfrmPartyImport(TDM &dm, What what, QWidget *parent) : QDialog(
     QPushButton *exit = namedButton(QStringLiteral("退出(&X)"), "btnExit", this);
     m_btnImport->setEnabled(false);
     m_file = new QLabel(this);
+    m_file->setTextFormat(Qt::PlainText); // a file name, never markup
     m_file->setObjectName(QStringLiteral("lblFile"));
     m_grid = new SheetGrid(this);
     m_grid->setObjectName(QStringLiteral("gridSheet"));

@@ -416,6 +416,7 @@ void TfrmSMS::buildUi()
     m_tabs->addTab(buildAccountPage(), QStringLiteral("我的帐户使用详情(发送记录/冲值记录/修改密码)"));
 
     m_status = new QLabel(readyText(), this);
+    m_status->setTextFormat(Qt::PlainText); // names, numbers and the gateway's answers
     m_status->setObjectName(QStringLiteral("lblStatus"));
 
     auto *side = new QVBoxLayout;

@@ -39,6 +39,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, int pointSize, bool bold)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText); // the house's name comes from the parameters
     label->setAlignment(Qt::AlignCenter);
     QFont f = label->font();
     f.setPointSize(pointSize);

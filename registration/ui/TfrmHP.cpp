@@ -86,7 +86,11 @@ TfrmHP::TfrmHP(TDM &dm, int pubId, QWidget *parent)
     connect(m_grid, &ListGrid::activated, this, &TfrmHP::activateRow);
 
     installEnterMovesFocus(this);
-    onEnter(m_find, [this] { findNumber(); });
+    // In the picker the number typed and Enter are the whole choice.
+    onEnter(m_find, [this] {
+        if (findNumber() && isPicker())
+            choose();
+    });
 
     if (!query())
         return;
@@ -120,18 +124,19 @@ void TfrmHP::sortAscending(int column)
     m_grid->selectId(id);
 }
 
-void TfrmHP::findNumber()
+bool TfrmHP::findNumber()
 {
     bool ok = false;
     const int code = m_find->text().toInt(&ok);
     if (!ok)
-        return;
+        return false;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
         if (m_grid->model()->value(row, QStringLiteral("HPCode")).toInt() == code) {
             m_grid->setCurrentRow(row);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void TfrmHP::activateRow()

@@ -27,7 +27,8 @@ public:
 
 public slots:
     bool query();
-    void findNumber();
+    // Makes the row of the number in the find box current; false when absent.
+    bool findNumber();
     void addPaddle();
     void editPaddle();
     void deletePaddle();

@@ -118,6 +118,7 @@ void TfrmRegisterEdit::buildUi()
     m_btnSave = button(QStringLiteral("保存(&S)"), "btnSave", this);
     m_btnCancel = button(QStringLiteral("取消(&X)"), "btnCancel", this);
     m_hint = new QLabel(this);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setObjectName(QStringLiteral("lblHint"));
     for (QLineEdit *e : {m_bidder, m_pub, m_paddle})
         e->installEventFilter(this);

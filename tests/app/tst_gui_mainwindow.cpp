@@ -226,10 +226,11 @@ void TestMainWindow::navigationSwitchesPages_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("title");
-    QTest::newRow("registrations") << QStringLiteral("竞投登记") << 3 << QStringLiteral("报名信息维护");
-    QTest::newRow("bidding desk") << QStringLiteral("现场竞价") << 1 << QStringLiteral("拍 卖 现 场 竞 价");
-    QTest::newRow("deal results") << QStringLiteral("成交结果") << 2 << QStringLiteral("成交结果查询统计");
-    QTest::newRow("auction entry") << QStringLiteral("拍品登记") << 0 << QStringLiteral("拍 卖 信 息 录 入");
+    QTest::addColumn<int>("key"); // with Ctrl
+    QTest::newRow("registrations") << QStringLiteral("竞投登记") << 3 << QStringLiteral("报名信息维护") << int(Qt::Key_2);
+    QTest::newRow("bidding desk") << QStringLiteral("现场竞价") << 1 << QStringLiteral("拍 卖 现 场 竞 价") << int(Qt::Key_3);
+    QTest::newRow("deal results") << QStringLiteral("成交结果") << 2 << QStringLiteral("成交结果查询统计") << int(Qt::Key_4);
+    QTest::newRow("auction entry") << QStringLiteral("拍品登记") << 0 << QStringLiteral("拍 卖 信 息 录 入") << int(Qt::Key_1);
 }
 
 void TestMainWindow::navigationSwitchesPages()
@@ -265,6 +266,17 @@ void TestMainWindow::navigationSwitchesPages()
     // the desk on the second.
     QCOMPARE(w->hisPubCheck() && w->pages()->currentWidget()->isAncestorOf(w->hisPubCheck()), page == 0);
     QCOMPARE(w->pages()->currentWidget()->findChild<BiddingPage *>() != nullptr, page == 1);
+
+    // The same page from the keyboard.
+    QFETCH(int, key);
+    QTest::mouseClick(w->navButton(page == 2 ? QStringLiteral("拍品登记") : QStringLiteral("成交结果")), Qt::LeftButton);
+    QVERIFY(w->pages()->currentIndex() != page);
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(w->pages()->currentIndex(), page);
+    QVERIFY(b->isChecked());
+    QVERIFY(b->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key(key)).toString(QKeySequence::NativeText)));
 }
 
 void TestMainWindow::menus_data()

@@ -54,6 +54,8 @@ private slots:
     void skinAppliesCleanly_data();
     void skinAppliesCleanly();
     void pageAreaColourDiffersPerSkin();
+    void focusedButtonStandsOut_data() { skinAppliesCleanly_data(); }
+    void focusedButtonStandsOut();
 };
 
 void TestGuiSkins::skinAppliesCleanly_data()
@@ -167,6 +169,47 @@ void TestGuiSkins::pageAreaColourDiffersPerSkin()
     QVERIFY(qGray(colours.at(1).rgb()) < 80);
     for (int i : {0, 2, 3})
         QVERIFY(qGray(colours.at(i).rgb()) > 180);
+}
+
+void TestGuiSkins::focusedButtonStandsOut()
+{
+    // The desk is run from the keyboard: the button that Enter or Space
+    // would press must look different from its twin, in every skin, and
+    // keep its size (the row must not jump as the focus moves).
+    QFETCH(int, n);
+    qApp->setStyleSheet(readSkin(n));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *focused = new QPushButton(QStringLiteral("删除最新(Ctrl+D)"));
+    auto *other = new QPushButton(QStringLiteral("删除最新(Ctrl+D)"));
+    auto *defaultFocused = new QPushButton(QStringLiteral("确认(Enter)"));
+    auto *defaultOther = new QPushButton(QStringLiteral("确认(Enter)"));
+    auto *toolFocused = new QToolButton;
+    auto *toolOther = new QToolButton;
+    for (QToolButton *t : {toolFocused, toolOther}) {
+        t->setText(QStringLiteral("…(F3)"));
+        t->setFocusPolicy(Qt::StrongFocus);
+    }
+    for (QPushButton *d : {defaultFocused, defaultOther})
+        d->setDefault(true);
+    for (QWidget *w : {static_cast<QWidget *>(focused), static_cast<QWidget *>(other),
+                       static_cast<QWidget *>(defaultFocused), static_cast<QWidget *>(defaultOther),
+                       static_cast<QWidget *>(toolFocused), static_cast<QWidget *>(toolOther)})
+        layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QList<QPair<QWidget *, QWidget *>> pairs = {
+        {focused, other}, {defaultFocused, defaultOther}, {toolFocused, toolOther}};
+    for (const auto &[a, b] : pairs) {
+        a->setFocus();
+        QTRY_VERIFY(a->hasFocus());
+        QCOMPARE(a->size(), b->size());
+        QVERIFY2(a->grab().toImage() != b->grab().toImage(),
+                 qPrintable(QStringLiteral("%1 looks the same with the focus").arg(QLatin1String(a->metaObject()->className()))));
+        // The sheet's focus rule keeps the size hint of the button.
+        QCOMPARE(a->sizeHint(), b->sizeHint());
+    }
 }
 
 QTEST_MAIN(TestGuiSkins)

@@ -22,11 +22,29 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+
+// Accepts the shortcut override of every Ctrl+letter, as X11's key
+// bindings make a line edit do for Ctrl+E ("end of line") and others.
+class ClaimsCtrlLetters : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->modifiers() == Qt::ControlModifier && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
+            event->accept();
+        return false;
+    }
+};
 
 class TestGuiDesk : public QObject
 {
@@ -38,6 +56,8 @@ private slots:
     void wholeLotFromTheKeyboard();
     void refusalsAndCorrections();
     void passReauctionAndDealAgain();
+    void correctionsRunFromTheirKeys();
+    void questionsShowNamesAsTyped();
 
 private:
     int lot(int pmSort, const QString &code, int moneyUnit, double start, double step, double limit);
@@ -355,6 +375,159 @@ void TestGuiDesk::passReauctionAndDealAgain()
     QCOMPARE(count(QStringLiteral("select count(*) from TSaleSuccess where ResID=?"), {l1}), 2);
     QCOMPARE(count(QStringLiteral("select count(distinct BillID) from TSaleSuccess")), 2);
     QCOMPARE(count(QStringLiteral("select SaleStu from TRes where ID=?"), {l1}), 1);
+}
+
+void TestGuiDesk::correctionsRunFromTheirKeys()
+{
+    const int l1 = lot(1, QStringLiteral("A1"), 0, 100, 10, 0);
+    BiddingPage page(m_dm);
+    openDesk(page);
+
+    // Each correction's caption shows its key.
+    const QList<QPair<QPushButton *, QString>> captions = {
+        {page.m_btnStartPrice, QStringLiteral("修改起拍价格(F4)")}, {page.m_btnDelete, QStringLiteral("删除最新(Ctrl+D)")},
+        {page.m_btnEdit, QStringLiteral("修改(Ctrl+E)")},         {page.m_btnClear, QStringLiteral("清除明细(Ctrl+L)")},
+        {page.m_btnAudit, QStringLiteral("操作记录(Ctrl+T)")}};
+    for (const auto &[button, caption] : captions)
+        QCOMPARE(button->text(), caption);
+
+    // F4 from the lot list: the start price, in 万元.
+    {
+        ModalDialog<TfrmInputAFloat> input([](TfrmInputAFloat *d) {
+            auto *edit = d->findChild<NumberEdit *>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("90"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        key(Qt::Key_F4);
+        QVERIFY(input.verify());
+    }
+    QCOMPARE(page.state().currentLot()->moneyStart, 90.0);
+
+    // Two bids; the corrections' keys work from the paddle field, where the
+    // clerk's hands are.
+    key(Qt::Key_F5);
+    type(QStringLiteral("8"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    type(QStringLiteral("12"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    QCOMPARE(page.state().bids().size(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), page.m_paddle);
+    // F4 does nothing while the lot is live (its button is disabled).
+    {
+        NoModalDialog none;
+        key(Qt::Key_F4);
+    }
+
+    // Ctrl+E: the editor for the newest bid, also where the field claims
+    // Ctrl+letters for its own editing, as a line edit does on X11.
+    ClaimsCtrlLetters claims;
+    page.m_paddle->installEventFilter(&claims);
+    page.m_paddle->lineEdit()->installEventFilter(&claims);
+    {
+        ModalDialog<TfrmSaleDetailedEdit> editor([](TfrmSaleDetailedEdit *d) {
+            d->m_total->selectAll();
+            QTest::keyClicks(d->m_total, QStringLiteral("115"));
+            press(d->m_btnSave);
+        });
+        key(Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(editor.verify());
+    }
+    QCOMPARE(page.state().latestPrice(), 115.0);
+    QTRY_COMPARE(QApplication::focusWidget(), page.m_paddle);
+
+    // Ctrl+D: the delete question; No keeps the bid.
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(false);
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认删除报价总价为115万的记录吗？")});
+    QCOMPARE(page.state().bids().size(), 2);
+    MsgBox::queueAnswer(true);
+    key(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(page.state().bids().size(), 1);
+
+    // Ctrl+T: the lot's trail.
+    bool seen = false;
+    onModal<QDialog>(
+        [](QDialog *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("frmAuditTrail"));
+            d->accept();
+        },
+        &seen);
+    key(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(seen);
+    QTRY_COMPARE(QApplication::focusWidget(), page.m_paddle);
+
+    // Ctrl+L: the clear question, then no bids.
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(true);
+    key(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("您确认清除本拍品的交易明细记录吗？")});
+    QCOMPARE(count(QStringLiteral("select count(*) from TSaleDetailed where ResID=?"), {l1}), 0);
+
+    // Once the lot is closed the bid corrections' keys do nothing, as their
+    // hidden buttons would not.
+    QTRY_COMPARE(QApplication::focusWidget(), page.m_paddle);
+    type(QStringLiteral("8"));
+    key(Qt::Key_Return);
+    page.m_price->selectAll();
+    type(QStringLiteral("100"));
+    key(Qt::Key_Return);
+    QCOMPARE(page.state().bids().size(), 1);
+    {
+        ModalDialog<TfrmCJEnsure> confirm([](TfrmCJEnsure *d) { QTest::keyClick(d->m_code, Qt::Key_Return); });
+        key(Qt::Key_F9);
+        QVERIFY(confirm.verify());
+    }
+    MsgBox::clearShown();
+    {
+        NoModalDialog none;
+        key(Qt::Key_D, Qt::ControlModifier);
+        key(Qt::Key_E, Qt::ControlModifier);
+        key(Qt::Key_L, Qt::ControlModifier);
+    }
+    QVERIFY(MsgBox::shownTexts().isEmpty());
+    QCOMPARE(count(QStringLiteral("select count(*) from TSaleDetailed where ResID=?"), {l1}), 1);
+}
+
+void TestGuiDesk::questionsShowNamesAsTyped()
+{
+    // A name with markup in it must read as typed, not as formatting: the
+    // real box is shown here, not the recorded one.
+    MsgBox::setScripted(false);
+    const QString text = QStringLiteral("您确认删除竞买人<b>x</b>的记录吗？");
+    bool seen = false;
+    onModal<QMessageBox>(
+        [&text](QMessageBox *box) {
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->text(), text);
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            box->button(QMessageBox::No)->click();
+        },
+        &seen);
+    const bool yes = MsgBox::question(nullptr, text);
+    MsgBox::setScripted(true);
+    QVERIFY(seen);
+    QVERIFY(!yes);
+
+    // The input box's prompt likewise.
+    MsgBox::setScripted(false);
+    seen = false;
+    onModal<QInputDialog>(
+        [](QInputDialog *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+            d->reject();
+        },
+        &seen);
+    MsgBox::getText(nullptr, QString(), QStringLiteral("<i>拍品</i>"));
+    MsgBox::setScripted(true);
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(TestGuiDesk)

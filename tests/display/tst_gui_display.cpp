@@ -16,6 +16,7 @@
 #include "display/ui/TfrmCountdown.h"
 #include "display/ui/TfrmModelChooser.h"
 #include "app/ui/ListGrid.h"
+#include "app/ui/Shell.h"
 #include "display/ui/TfrmSHowModel.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -38,6 +40,8 @@ private slots:
     void closeCaptureAndSummary();
     void deskToggleOpensAndHides();
     void countdownDialogRule();
+    void displayNeverTakesTheKeyboard();
+    void captureWithoutViewerSaysWhereItIs();
     void chooserShowsTemplatesAndAttachmentsAndFollowsTheDesk();
 
 private:
@@ -171,7 +175,7 @@ void TestGuiDisplay::deskToggleOpensAndHides()
     QVERIFY(show && menu && show->isEnabled());
     QVERIFY(chooseMenuEntry(menu, QStringLiteral("显示为本地小窗口")));
     QTRY_VERIFY(DisplayChannel::instance().displayOpen());
-    QCOMPARE(show->text(), QStringLiteral("隐藏拍卖现场"));
+    QCOMPARE(show->text(), QStringLiteral("隐藏拍卖现场(F11)"));
     // The first page is the lowest kind's template, filled.
     TfrmSHowModel *display = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -181,13 +185,89 @@ void TestGuiDisplay::deskToggleOpensAndHides()
     QTRY_COMPARE(display->state().shownTemplate(), 1);
     QCOMPARE(texts(display->state()), QStringList{QStringLiteral("欢迎")});
     press(show);
-    QCOMPARE(show->text(), QStringLiteral("显示拍卖现场"));
+    QCOMPARE(show->text(), QStringLiteral("显示拍卖现场(F11)"));
     QTRY_VERIFY(!DisplayChannel::instance().displayOpen());
 
     // The summary needs an announcement and an open display.
     MsgBox::clearShown();
     press(page.findChild<QPushButton *>(QStringLiteral("btnSummary")));
     QCOMPARE(MsgBox::shownTexts(), QStringList{QStringLiteral("请首先选择公告！")});
+    // Its key is in its caption.
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("btnSummary"))->text(), QStringLiteral("显示拍卖成果汇总表(F12)"));
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QTest::keyClick(&page, Qt::Key_F12);
+    QCOMPARE(MsgBox::shownTexts().size(), 2);
+}
+
+void TestGuiDisplay::displayNeverTakesTheKeyboard()
+{
+    BiddingPage page(m_dm);
+    page.resize(1200, 760);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *lots = page.findChild<QWidget *>(QStringLiteral("lotGrid"));
+    auto *view = lots->findChild<QTableView *>();
+    QVERIFY(view);
+    view->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+
+    // F11 offers the two displays; the keyboard picks the small window.
+    auto *menu = page.findChild<QMenu *>(QStringLiteral("menuShow"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(DisplayChannel::instance().displayOpen());
+    TfrmSHowModel *display = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfrmSHowModel *>(w))
+            display = d;
+    QVERIFY(display);
+    QVERIFY(display->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(display->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(display->focusPolicy(), Qt::NoFocus);
+    for (QWidget *child : display->findChildren<QWidget *>())
+        QCOMPARE(child->focusPolicy(), Qt::NoFocus);
+
+    // The desk keeps the keyboard: its window is active, the focus is back
+    // in its list and the next key is the desk's (F11 hides the display).
+    QTRY_COMPARE(QApplication::activeWindow(), &page);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QPointer<TfrmSHowModel> shown = display;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTRY_VERIFY(!shown);
+    QVERIFY(!DisplayChannel::instance().displayOpen());
+}
+
+void TestGuiDisplay::captureWithoutViewerSaysWhereItIs()
+{
+    QPointer<TfrmSHowModel> w = OpenDisplay(nullptr, m_dm, DisplayState::Mode::SmallWindow);
+    QVERIFY(w);
+    BiddingPage page(m_dm);
+    auto *menu = page.findChild<QMenu *>(QStringLiteral("menuPrint"));
+    // With a picture viewer the capture simply opens; without one (nothing
+    // could be started) the clerk is told where the file is.
+    for (const bool viewer : {true, false}) {
+        MsgBox::clearShown();
+        QStringList opened;
+        setShellHook([&opened, viewer](const QString &target) {
+            opened << target;
+            return viewer;
+        });
+        QVERIFY(chooseMenuEntry(menu, QStringLiteral("投影界面抓图")));
+        setShellHook({});
+        QVERIFY(QFile::exists(DisplayChannel::captureFile()));
+        QCOMPARE(opened, QStringList{DisplayChannel::captureFile()});
+        if (viewer) {
+            QVERIFY(MsgBox::shownTexts().isEmpty());
+            continue;
+        }
+        QCOMPARE(MsgBox::shownTexts(), QStringList{BiddingPage::captureSavedText(DisplayChannel::captureFile())});
+        QVERIFY(MsgBox::shownTexts().first().contains(QDir::toNativeSeparators(DisplayChannel::captureFile())));
+    }
+    w->close();
 }
 
 void TestGuiDisplay::countdownDialogRule()

@@ -69,6 +69,7 @@ private slots:
     void textsStandInTheirCells();
     void nothingIsDrawnOutsideTheRectangle();
     void smallWindowTitleIsSmaller();
+    void smallWindowShowsEveryColumn();
 };
 
 void TestSummaryPainter::headingRowHasTheStoredHeadingColour()
@@ -154,6 +155,29 @@ void TestSummaryPainter::smallWindowTitleIsSmaller()
     QCOMPARE(SummaryPainter::gridRect(small, t, true).left(), 0);
     const QImage img = render(small, t, true, QSize(341, 256));
     QVERIFY(inkIn(img, QRect(0, 0, 341, titleSmall - 1)) > 0);
+}
+
+void TestSummaryPainter::smallWindowShowsEveryColumn()
+{
+    SummaryTable t = sampleTable();
+    t.rows[1][11] = QStringLiteral("张三");
+    const QRect small(0, 0, 341, 256);
+    const QRect grid = SummaryPainter::gridRect(small, t, true);
+    QVERIFY2(grid.right() <= small.right(), qPrintable(QStringLiteral("grid ends at %1").arg(grid.right())));
+    QVERIFY(grid.width() >= small.width() - 1);
+    // Rows shrink with the columns, so the grid keeps its proportions.
+    const double scale = SummaryPainter::gridScale(small);
+    QVERIFY(qAbs(grid.height() - 3 * SummaryPainter::kRowHeight * scale) <= 1);
+
+    // The last column ("竞得人") is drawn: its heading and the buyer's name.
+    const QImage img = render(small, t, true, QSize(341, 256));
+    const int lastLeft = grid.left() + int((903 - 100) * scale) + 2;
+    const QColor heading(0xE3, 0xFF, 0xDD);
+    const int rowH = int(SummaryPainter::kRowHeight * scale);
+    QVERIFY(inkIn(img, QRect(lastLeft, grid.top() + 1, grid.right() - lastLeft - 1, rowH - 2), heading) > 0);
+    QVERIFY(inkIn(img, QRect(lastLeft, grid.top() + rowH + 1, grid.right() - lastLeft - 1, rowH - 2)) > 0);
+    // And the heading colour reaches the right edge of the grid.
+    QCOMPARE(img.pixelColor(grid.right() - 2, grid.top() + 2), heading);
 }
 
 QTEST_MAIN(TestSummaryPainter)

@@ -313,6 +313,23 @@ void TestGuiPaddles::pickerOffersFreePaddlesOnly()
         QCOMPARE(SelectHP(nullptr, m_dm, pubB), std::optional<int>(2));
         QVERIFY(picker.verify());
     }
+    // The number typed in the find box and Enter choose it; a number not on
+    // the list leaves the picker open.
+    {
+        ModalDialog<TfrmHP> picker([](TfrmHP *p) {
+            p->m_find->setFocus();
+            QTest::keyClicks(p->m_find, QStringLiteral("2"));
+            QTest::keyClick(p->m_find, Qt::Key_Return);
+            QVERIFY(p->isVisible());
+            p->m_find->selectAll();
+            QTest::keyClicks(p->m_find, QStringLiteral("3"));
+            QTest::keyClick(p->m_find, Qt::Key_Return);
+            if (p->isVisible())
+                p->reject(); // Enter did not choose: fail below instead of waiting
+        });
+        QCOMPARE(SelectHP(nullptr, m_dm, pubA), std::optional<int>(3));
+        QVERIFY(picker.verify());
+    }
     // Leaving without a choice, and "选中" on an empty list, give nothing.
     {
         ModalDialog<TfrmHP> picker([](TfrmHP *p) { press(p->m_btnExit); });
