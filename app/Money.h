@@ -32,6 +32,9 @@ QString groupedFixed(double value, int decimals);
 // total is the sum of the figures printed above it, to the last digit.
 qint64 toUnits(double value, int decimals);
 double fromUnits(qint64 units, int decimals);
+// A yuan amount as charged: rounded to the fen, halves away from zero (what
+// is stored for a fee, so the database adds up as the printed figures do).
+inline double toFen(double yuan) { return fromUnits(toUnits(yuan, 2), 2); }
 // The exact sum of the values as shown with this many decimals.
 double exactSum(const QList<double> &values, int decimals);
 // True when desk price a is above b once both are taken to four decimals,

@@ -569,13 +569,14 @@ Attempt finishOnce(TDM &dm, const SaleLot &lot, const Closing &c, const QDateTim
                           {QStringLiteral("SaleYear"), when.toString(QStringLiteral("yyyy"))},
                           {QStringLiteral("SaleMonth"), when.toString(QStringLiteral("MM"))},
                           {QStringLiteral("SaleQuarter"), QString::number((month - 1) / 3 + 1) + QStringLiteral("季")},
+                          // Fees are stored as charged, to the fen.
                           {QStringLiteral("DVPCustRate"), c.fees.commission.buyerRate},
-                          {QStringLiteral("DVPCustTotal"), c.fees.commission.buyerFee},
+                          {QStringLiteral("DVPCustTotal"), Money::toFen(c.fees.commission.buyerFee)},
                           {QStringLiteral("PRVCustRate"), c.fees.commission.sellerRate},
-                          {QStringLiteral("PRVCustTotal"), c.fees.commission.sellerFee},
-                          {QStringLiteral("BXCust"), c.fees.others.insurance},
-                          {QStringLiteral("TLCust"), c.fees.others.catalogue},
-                          {QStringLiteral("OtherCust"), c.fees.others.other}};
+                          {QStringLiteral("PRVCustTotal"), Money::toFen(c.fees.commission.sellerFee)},
+                          {QStringLiteral("BXCust"), Money::toFen(c.fees.others.insurance)},
+                          {QStringLiteral("TLCust"), Money::toFen(c.fees.others.catalogue)},
+                          {QStringLiteral("OtherCust"), Money::toFen(c.fees.others.other)}};
     if (deal)
         values.emplace_back(QStringLiteral("HpCode"), c.hpCode);
     else

@@ -1,6 +1,7 @@
 #include "results/ResultsStore.h"
 
 #include "app/AuditTrail.h"
+#include "app/Money.h"
 #include "app/SqlUtil.h"
 #include "app/SysParams.h"
 #include "app/TDM.h"
@@ -259,7 +260,9 @@ Result saveAmounts(TDM &dm, int dealId, const Amounts &a)
     const double price = old->qty > 0 ? a.total / old->qty : a.total;
     if (!dm.execOnRow(QStringLiteral("Update TSaleSuccess Set Total=?, Price=?, DVPCustTotal=?, PRVCustTotal=?, "
                                      "BXCust=?, TLCust=?, OtherCust=? where ID=?"),
-                      {a.total, price, a.buyerFee, a.consignorFee, a.insurance, a.catalogue, a.other, dealId}, &error)
+                      {a.total, price, Money::toFen(a.buyerFee), Money::toFen(a.consignorFee),
+                       Money::toFen(a.insurance), Money::toFen(a.catalogue), Money::toFen(a.other), dealId},
+                      &error)
         || !AuditTrail::write(dm, old->pubId, old->resId, QStringLiteral("核对校正"), amountsText(old->amounts),
                               amountsText(a), &error)
         || !tx.commit()) {

@@ -204,8 +204,9 @@ QList<QSqlRecord> pageRows(const QList<QSqlRecord> &rows, const Paging &paging, 
 namespace {
 // One amount column of several deals, with an audit row per deal, in one
 // transaction. The column is the program's own, never input.
-Result setAmount(TDM &dm, const QList<int> &dealIds, const char *column, double value, const QString &action)
+Result setAmount(TDM &dm, const QList<int> &dealIds, const char *column, double typed, const QString &action)
 {
+    const double value = Money::toFen(typed); // a fee is stored as charged
     const QString failedText = QStringLiteral("存储数据过程中出现错误！");
     const QString field = QString::fromLatin1(column);
     const QString sql = QStringLiteral("Update TSaleSuccess Set %1=? where ID=?").arg(field);
@@ -264,8 +265,14 @@ std::optional<ConsignorFees> readConsignorFees(TDM &dm, int dealId, QString *err
     return feesOf(r);
 }
 
-Result setConsignorFees(TDM &dm, int dealId, const ConsignorFees &fees)
+Result setConsignorFees(TDM &dm, int dealId, const ConsignorFees &typed)
 {
+    // Fees are stored as charged, to the fen.
+    ConsignorFees fees;
+    fees.commission = Money::toFen(typed.commission);
+    fees.insurance = Money::toFen(typed.insurance);
+    fees.catalogue = Money::toFen(typed.catalogue);
+    fees.other = Money::toFen(typed.other);
     const QString failedText = QStringLiteral("存储数据发生错误！");
     QString error;
     DbTransaction tx(dm);

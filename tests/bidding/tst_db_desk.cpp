@@ -9,6 +9,7 @@
 #include "app/SysParams.h"
 #include "bidding/BidStore.h"
 #include "bidding/DeskState.h"
+#include "results/ResultsStore.h"
 #include "results/SaleStatStore.h"
 #include "results/SettleStore.h"
 
@@ -37,6 +38,7 @@ private slots:
     void deletingTheOnlyBidGoesBackToTheStart();
     void dealStoresBillFeesStateAndConfirmedPaddle_data();
     void dealStoresBillFeesStateAndConfirmedPaddle();
+    void feesAreStoredToTheFen();
     void reserveQuestionOnlyBelowTheReserve();
     void noSaleAndReauctionAddResultRows();
     void soldLotSoldAgainIsBilledAndCountedOnce();
@@ -369,6 +371,51 @@ void TestDbDesk::dealStoresBillFeesStateAndConfirmedPaddle()
     QCOMPARE(count(QStringLiteral("select SaleStu from TRes where ID=?"), {l}), 1);
     QCOMPARE(count(QStringLiteral("select HPCode from TSaleDetailed")), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from TAuditTrail where Action=?"), {QStringLiteral("成交")}), 1);
+}
+
+// The brackets charge 0.5 % insurance and 0.1 % other fees: on 123.4567 万元
+// that is 6172.835 and 1234.567 yuan, stored as charged (6172.84, 1234.57);
+// corrections are stored to the fen as well.
+void TestDbDesk::feesAreStoredToTheFen()
+{
+    m_dm.insert(QStringLiteral("TCastRate"), {{QStringLiteral("ResType"), 5}, {QStringLiteral("MarketType"), 0},
+                                              {QStringLiteral("MinMoney"), 0}, {QStringLiteral("MaxMoney"), 1000000000},
+                                              {QStringLiteral("Rate"), 3.0}, {QStringLiteral("RateZR"), 1.5},
+                                              {QStringLiteral("BXCust"), 0.5}, {QStringLiteral("OtherCust"), 0.1}});
+    Para().serverCustStyle = 1;
+    lot(1, QStringLiteral("A1"));
+    registration(m_buyer, 1, true);
+    DeskState desk(m_dm);
+    desk.chooseAnnouncement(m_pub, QStringLiteral("PM-1"), QString());
+    QCOMPARE(desk.startLot(people()), QString());
+    QCOMPARE(bid(desk, 1, QStringLiteral("123.4567")), QString());
+    QCOMPARE(desk.finishDeal(1), QString());
+    const int deal = desk.lastResult().id;
+    const auto stored = [&](const char *column) {
+        QVariant v;
+        m_dm.scalar(QStringLiteral("select %1 from TSaleSuccess where ID=?").arg(QLatin1String(column)), {deal}, &v);
+        return v.toDouble();
+    };
+    QCOMPARE(stored("BXCust"), 6172.84);
+    QCOMPARE(stored("OtherCust"), 1234.57);
+    QCOMPARE(stored("DVPCustTotal"), 37037.01);
+    QCOMPARE(stored("PRVCustTotal"), 18518.51); // 18518.505 half away from zero
+
+    QVERIFY(SettleStore::setBuyerCommission(m_dm, deal, 100.005).ok);
+    QCOMPARE(stored("DVPCustTotal"), 100.01);
+    SettleStore::ConsignorFees f;
+    f.commission = 0.125;
+    f.insurance = 1.004;
+    QVERIFY(SettleStore::setConsignorFees(m_dm, deal, f).ok);
+    QCOMPARE(stored("PRVCustTotal"), 0.13);
+    QCOMPARE(stored("BXCust"), 1.0);
+    ResultsStore::Amounts a;
+    a.total = 123.4567;
+    a.buyerFee = 2.345;
+    a.other = 7.777;
+    QVERIFY(ResultsStore::saveAmounts(m_dm, deal, a).ok);
+    QCOMPARE(stored("DVPCustTotal"), 2.35);
+    QCOMPARE(stored("OtherCust"), 7.78);
 }
 
 void TestDbDesk::reserveQuestionOnlyBelowTheReserve()
