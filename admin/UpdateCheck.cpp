@@ -1,5 +1,7 @@
 #include "admin/UpdateCheck.h"
 
+#include <algorithm>
+
 #include "app/AppPaths.h"
 #include "app/MakerInfo.h"
 #include "app/NetUtil.h"
@@ -113,12 +115,95 @@ ParsedList parseList(const QByteArray &bytes)
     return parseList(decodeText(bytes));
 }
 
+namespace {
+// The runs of digits and of letters of a version; separators (".", "-",
+// "_", blanks) only divide them.
+QStringList versionParts(const QString &version)
+{
+    QStringList parts;
+    QString run;
+    bool digits = false;
+    for (const QChar c : version) {
+        const bool isDigit = c.isDigit();
+        const bool isLetter = c.isLetter();
+        if (!isDigit && !isLetter) {
+            if (!run.isEmpty())
+                parts << run;
+            run.clear();
+            continue;
+        }
+        if (!run.isEmpty() && isDigit != digits) {
+            parts << run;
+            run.clear();
+        }
+        digits = isDigit;
+        run += c;
+    }
+    if (!run.isEmpty())
+        parts << run;
+    return parts;
+}
+
+bool isNumber(const QString &part)
+{
+    return !part.isEmpty() && part.at(0).isDigit();
+}
+
+// Two runs of digits by their value, however long.
+int compareNumbers(QString a, QString b)
+{
+    while (a.size() > 1 && a.startsWith(QLatin1Char('0')))
+        a.remove(0, 1);
+    while (b.size() > 1 && b.startsWith(QLatin1Char('0')))
+        b.remove(0, 1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return QString::compare(a, b);
+}
+
+bool allZero(const QStringList &parts, qsizetype from)
+{
+    for (qsizetype i = from; i < parts.size(); ++i) {
+        if (!isNumber(parts.at(i)) || compareNumbers(parts.at(i), QStringLiteral("0")) != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QStringList pa = versionParts(a.trimmed());
+    const QStringList pb = versionParts(b.trimmed());
+    const qsizetype n = std::min(pa.size(), pb.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &x = pa.at(i);
+        const QString &y = pb.at(i);
+        int c = 0;
+        if (isNumber(x) && isNumber(y))
+            c = compareNumbers(x, y);
+        else if (isNumber(x) != isNumber(y))
+            c = isNumber(x) ? 1 : -1; // "1.0.1" is after "1.0.beta"
+        else
+            c = QString::compare(x, y, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    // "1.0" and "1.0.0" are one version; "1.0.1" is after "1.0".
+    if (pa.size() > n && !allZero(pa, n))
+        return 1;
+    if (pb.size() > n && !allZero(pb, n))
+        return -1;
+    return 0;
+}
+
 QStringList filesToUpdate(const QList<ListEntry> &entries, const QString &installedVersion)
 {
+    // Nothing known of the installation: every file listed is offered.
+    const bool unknown = installedVersion.trimmed().isEmpty();
     QStringList files;
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        // Text order, as the versions are written: "2024.03.01" > "2024.02.28".
-        if (QString::compare(it->version, installedVersion, Qt::CaseSensitive) > 0 && !files.contains(it->file))
+        if ((unknown || compareVersions(it->version, installedVersion) > 0) && !files.contains(it->file))
             files.append(it->file);
     }
     return files;

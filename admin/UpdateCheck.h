@@ -55,9 +55,13 @@ ParsedList parseList(const QString &text);
 // The same for the bytes of a file: UTF-8, or GBK when they are not UTF-8.
 ParsedList parseList(const QByteArray &bytes);
 
-// The files whose version is greater than the installed one, compared as
-// text character by character; lines are taken from the last to the first
-// and each file appears once.
+// Versions compared as versions: blanks around them ignored, their runs of
+// digits by value ("1.0.10" after "1.0.9", "1.0" equal to "1.0.0"), runs of
+// letters as text. Negative, zero or positive.
+int compareVersions(const QString &a, const QString &b);
+// The files whose version is greater than the installed one
+// (compareVersions; every file when the installed version is empty); lines
+// are taken from the last to the first and each file appears once.
 QStringList filesToUpdate(const QList<ListEntry> &entries, const QString &installedVersion);
 
 // Text for skipped lines of a list that still had some entries, or for a

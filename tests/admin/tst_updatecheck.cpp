@@ -163,9 +163,17 @@ void TestUpdateCheck::filesToUpdate_data()
                                            << QStringList{};
     QTest::newRow("newer version offered") << QByteArray("2024.03.02quillon\n") << QStringLiteral("2024.03.01")
                                            << QStringList{QStringLiteral("quillon")};
-    QTest::newRow("compared as text, not as numbers")
+    QTest::newRow("compared as versions, not as text")
         << QByteArray("9.0.0     a\n10.0.0    b\n") << QStringLiteral("2.0.0")
-        << QStringList{QStringLiteral("a")};
+        << QStringList{QStringLiteral("b"), QStringLiteral("a")};
+    // The version field is ten characters wide: the installed "1.0.0" is
+    // listed as "1.0.0" and five blanks, and is not new.
+    QTest::newRow("installed version padded to the field")
+        << QByteArray("1.0.0     quillon\n") << QStringLiteral("1.0.0") << QStringList{};
+    QTest::newRow("only older versions")
+        << QByteArray("0.9.10    a\n1.0       b\n1.0.0.0   c\n") << QStringLiteral(" 1.0.0 ") << QStringList{};
+    QTest::newRow("a later part by value")
+        << QByteArray("1.0.9     a\n1.0.10    b\n") << QStringLiteral("1.0.9") << QStringList{QStringLiteral("b")};
     QTest::newRow("duplicate file once, last line first")
         << QByteArray("2024.03.02a\n2024.03.05b\n2024.03.09a\n") << QStringLiteral("2024.03.01")
         << QStringList{QStringLiteral("a"), QStringLiteral("b")};
