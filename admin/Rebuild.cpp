@@ -70,7 +70,9 @@ Result run(TDM &dm, bool clearBase, const QString &dbFolder)
         }
         result.committed = tx.commit();
     }
-    if (!result.committed)
+    // Rows a failed statement left may still name their documents: the
+    // folders are emptied only when every statement ran.
+    if (!result.committed || !result.skipped.isEmpty())
         return result;
     for (const QString &sub : documentFolders()) {
         const QString folder = dbFolder + sub;

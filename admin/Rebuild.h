@@ -30,8 +30,9 @@ struct Result
 
 // Runs the statements for the choice in one transaction; a statement that
 // fails is passed over (its effects undone through a savepoint) and the next
-// one runs. Then empties the document folders under dbFolder (ending with
-// '/'). When the transaction cannot be committed nothing is deleted, neither
+// one runs. Then, when every statement ran, empties the document folders
+// under dbFolder (ending with '/'); a statement passed over leaves every
+// file. When the transaction cannot be committed nothing is deleted, neither
 // rows nor files.
 Result run(TDM &dm, bool clearBase, const QString &dbFolder);
 

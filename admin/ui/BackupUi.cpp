@@ -161,6 +161,9 @@ void rebuildWithDialog(QWidget *parent, TDM &dm)
         return;
     }
     QString text = QStringLiteral("系统重建完成！系统将退出，请人工重新启动本系统。");
+    if (!r.skipped.isEmpty())
+        text = QStringLiteral("系统重建未能全部完成：以下语句执行失败，其数据未清除，文档文件夹也未清空：\n")
+               + r.skipped.join(QLatin1Char('\n')) + QStringLiteral("\n\n系统将退出，请人工重新启动本系统。");
     if (!r.uncleared.isEmpty())
         text += QStringLiteral("\n\n以下文件未能删除：\n") + r.uncleared.join(QLatin1Char('\n'));
     MsgBox::information(parent, text);

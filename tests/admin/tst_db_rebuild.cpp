@@ -120,6 +120,9 @@ void TestRebuild::failingStatementIsPassedOver()
     QCOMPARE(count("TRes"), 0);
     QCOMPARE(count("TShowContent"), 0);
     QCOMPARE(count("THP"), 1);
+    // A statement passed over leaves every document: rows it left may name them.
+    for (const char *rel : {"FJImage/12/a.jpg", "SaleEnDoc/b.RVF", "RegisterEnDoc/c.RVF", "ServerCustDoc/d.RVF"})
+        QVERIFY2(QFile::exists(dbFolder() + QString::fromLatin1(rel)), rel);
 }
 
 QTEST_GUILESS_MAIN(TestRebuild)
