@@ -216,8 +216,9 @@ Result restore(TDM &dm, int dealId)
 
 std::optional<DealAmounts> readAmounts(TDM &dm, int dealId, QString *error)
 {
-    auto q = dm.select(QStringLiteral("Select Total, DVPCustTotal, PRVCustTotal, BXCust, TLCust, OtherCust, ResTYpe, "
-                                      "Qty, PubID, ResID from TSaleSuccess where ID=?"),
+    auto q = dm.select(QStringLiteral("Select s.Total, s.DVPCustTotal, s.PRVCustTotal, s.BXCust, s.TLCust, s.OtherCust,"
+                                      " s.ResTYpe, s.Qty, s.PubID, s.ResID, r.ServerCust from TSaleSuccess s"
+                                      " left join TRes r on r.ID=s.ResID where s.ID=?"),
                        {dealId}, error);
     if (!q)
         return std::nullopt;
@@ -233,12 +234,14 @@ std::optional<DealAmounts> readAmounts(TDM &dm, int dealId, QString *error)
     d.qty = q->value(7).toDouble();
     d.pubId = q->value(8).toInt();
     d.resId = q->value(9).toInt();
+    d.lotFixedFee = q->value(10).toDouble();
     return d;
 }
 
-std::optional<Amounts> computeFees(TDM &dm, int resType, double total, QString *error)
+std::optional<Amounts> computeFees(TDM &dm, int resType, double total, double lotFixedFee, QString *error)
 {
-    const auto fees = Fees::dealFees(dm, resType, total, 0.0, Para().serverCustStyle, Para().defaultTLCust, error);
+    const auto fees =
+        Fees::dealFees(dm, resType, total, lotFixedFee, Para().serverCustStyle, Para().defaultTLCust, error);
     if (!fees)
         return std::nullopt;
     return Amounts{total,

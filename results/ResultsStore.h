@@ -96,13 +96,16 @@ struct DealAmounts
     double qty = 0;
     int pubId = -1;
     int resId = -1;
+    double lotFixedFee = 0; // the lot's own fixed service fee (TRes.ServerCust), yuan
 };
 std::optional<DealAmounts> readAmounts(TDM &dm, int dealId, QString *error = nullptr);
 
 // "自动计算": the fees of a total for a lot type by the house's fee style
-// (the commission brackets and the other fees); nullopt and *error when the
+// (the commission brackets and the other fees), the lot's own fixed fee
+// replacing the commission as at the desk; nullopt and *error when the
 // brackets cannot be read.
-std::optional<Amounts> computeFees(TDM &dm, int resType, double total, QString *error = nullptr);
+std::optional<Amounts> computeFees(TDM &dm, int resType, double total, double lotFixedFee,
+                                   QString *error = nullptr);
 
 // Stores corrected amounts; the unit price follows the total (total ÷
 // quantity, the total itself when the quantity is 0). One transaction with

@@ -63,6 +63,7 @@ TfrmSaleCheck::TfrmSaleCheck(TDM &dm, int dealId, QWidget *parent)
         return;
     }
     m_resType = deal->resType;
+    m_lotFixedFee = deal->lotFixedFee;
     m_total->setValue(deal->amounts.total, kWan);
     m_buyerFee->setValue(deal->amounts.buyerFee, kYuan);
     m_consignorFee->setValue(deal->amounts.consignorFee, kYuan);
@@ -75,7 +76,7 @@ TfrmSaleCheck::TfrmSaleCheck(TDM &dm, int dealId, QWidget *parent)
 void TfrmSaleCheck::autoCompute()
 {
     QString error;
-    const auto fees = ResultsStore::computeFees(m_dm, m_resType, m_total->value(), &error);
+    const auto fees = ResultsStore::computeFees(m_dm, m_resType, m_total->value(), m_lotFixedFee, &error);
     if (!fees) {
         MsgBox::error(this, QStringLiteral("读取数据发生错误！"));
         return;

@@ -24,6 +24,7 @@ private:
     TDM &m_dm;
     int m_dealId;
     int m_resType = 0;
+    double m_lotFixedFee = 0;
     bool m_ready = false;
     NumberEdit *m_total, *m_buyerFee, *m_consignorFee, *m_insurance, *m_catalogue, *m_other;
     QPushButton *m_btnAuto, *m_btnCalc, *m_btnOk, *m_btnCancel;

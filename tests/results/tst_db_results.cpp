@@ -304,12 +304,31 @@ void TestDbResults::computedFeesFollowTheSchedule()
                                                       {QStringLiteral("OtherCust"), 0.0}}) > 0);
     Para().serverCustStyle = 1;
     Para().defaultTLCust = 50;
-    const auto fees = ResultsStore::computeFees(m_dm, 8, 100);  // 100 万元
+    const auto fees = ResultsStore::computeFees(m_dm, 8, 100, 0);  // 100 万元
     QVERIFY(fees);
     QCOMPARE(fees->buyerFee, 20000.0);
     QCOMPARE(fees->consignorFee, 10000.0);
     QCOMPARE(fees->insurance, 1000.0);
     QCOMPARE(fees->catalogue, 50.0);
+
+    // A lot with a fixed fee of 3600: the commission is that fee, as at the
+    // desk; the other fees come from the brackets as before.
+    const int lot = m_dm.insert(QStringLiteral("TRes"), {{QStringLiteral("ResCode"), QStringLiteral("F1")},
+                                                        {QStringLiteral("ResType"), 8},
+                                                        {QStringLiteral("ServerCust"), 3600}});
+    const int deal = m_dm.insert(QStringLiteral("TSaleSuccess"), {{QStringLiteral("BillID"), QStringLiteral("2026-0099")},
+                                                                 {QStringLiteral("ResID"), lot},
+                                                                 {QStringLiteral("ResTYpe"), 8},
+                                                                 {QStringLiteral("SaleType"), 1},
+                                                                 {QStringLiteral("Total"), 100}});
+    const auto read = ResultsStore::readAmounts(m_dm, deal);
+    QVERIFY(read);
+    QCOMPARE(read->lotFixedFee, 3600.0);
+    const auto fixed = ResultsStore::computeFees(m_dm, read->resType, read->amounts.total, read->lotFixedFee);
+    QVERIFY(fixed);
+    QCOMPARE(fixed->buyerFee, 3600.0);
+    QCOMPARE(fixed->consignorFee, 0.0);
+    QCOMPARE(fixed->insurance, 1000.0);
 }
 
 QTEST_GUILESS_MAIN(TestDbResults)
